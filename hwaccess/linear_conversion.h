@@ -1,26 +1,43 @@
-// The linear conversion of IPMI full sensor records, shared by the sensor table
-// and every chip driver:
+// The linear conversion of an IPMI full sensor record, shared by the chip drivers
+// and the sensor table:
 //
-//   value = (M * x + B * 10^offsetExp) * 10^resultExp
+//   value = (M * x + B * 10^offsetExponent) * 10^resultExponent
 //
-// Exponents are 4-bit two's-complement codes (0..7 mean 10^0..10^7, 8..15 mean
-// 10^-8..10^-1). Codes arrive from hand-written files, so they are normalised
-// before use: a negative code counts by its absolute value and a code of 16 or
-// more is divided by 16 (a byte-wide code such as 208 gives 13).
+// Exponents are 4-bit two's-complement codes (0..7 positive, 8..15 for -8..-1).
+// Codes arrive in looser forms (negative, or a byte-wide code such as 208), so
+// they are normalised before use.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace osm::hw {
 
-// Always in 0..15. Codes 16..255 are divided by 16 once; larger ones are divided
-// until they fit, so a garbage code can never index past the table.
-int32_t normalizeExponent(int64_t code);
+// 10^e for e = 0..7 and 10^(e-16) for e = 8..15.
+inline constexpr std::array<double, 16> kPowerOfTen = {
+    1.0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  //
+    1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
+};
 
-// 10 to the power the code stands for, after normalising it.
-double powerOfTen(int64_t code);
+// A negative code becomes its absolute value, a code of 16 or more is divided by 16
+// (so 208 gives 13).
+constexpr int32_t normalizeExponent(int32_t code) {
+  int64_t value = code < 0 ? -int64_t{code} : int64_t{code};
+  if (value >= 16) value /= 16;
+  return static_cast<int32_t>(value);
+}
 
-// The linear value of an already decoded raw reading x.
-double linearValue(int32_t m, int32_t b, double x, int64_t resultExp, int64_t offsetExp);
+// The power of ten for an exponent code. A code still wider than four bits after
+// normalising (only a corrupt record gives one) keeps its low four bits rather than
+// indexing past the table.
+constexpr double powerOfTen(int32_t code) {
+  return kPowerOfTen[static_cast<uint32_t>(normalizeExponent(code)) & 0x0Fu];
+}
+
+// `raw` is the register value already widened with the signedness the caller wants.
+constexpr double linearValue(int32_t raw, int32_t m, int32_t b, int32_t resultExponent, int32_t offsetExponent) {
+  return (static_cast<double>(m) * raw + static_cast<double>(b) * powerOfTen(offsetExponent)) *
+         powerOfTen(resultExponent);
+}
 
 }  // namespace osm::hw
