@@ -1,0 +1,133 @@
+#include "mail_service.h"
+
+#include <condition_variable>
+
+#include "delivery_addresses.h"
+#include "mail_attempt.h"
+#include "mail_limits.h"
+#include "smtp_client.h"
+
+namespace osm::act {
+namespace {
+
+bool attemptOnce(MailMessage& message, const std::string& domain, std::stop_token stop) {
+  return deliverToServer(message, bestMailExchanger(domain), std::nullopt, std::nullopt, stop);
+}
+
+void sleepFor(std::stop_token stop, std::chrono::milliseconds duration) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  cv.wait_for(lock, stop, duration, [] { return false; });
+}
+
+}  // namespace
+
+MailMessage messageFor(const MailRequest& request) {
+  MailMessage message = MailMessage::withDefaults();
+  message.setRecipients(request.recipients);
+  if (request.body) message.addBodyLine(*request.body);
+  if (request.sender) message.setSender(*request.sender, std::nullopt);
+  if (request.subject) message.setSubject(*request.subject);
+  return message;
+}
+
+MailService::MailService(MailSettings settings)
+    : settings_(settings),
+      sender_([this](std::stop_token stop) { senderLoop(stop); }),
+      retrier_([this](std::stop_token stop) { retryLoop(stop); }) {}
+
+MailService::~MailService() {
+  sender_.request_stop();
+  retrier_.request_stop();
+}
+
+bool MailService::enqueue(MailRequest request) {
+  if (!isAcceptable(request)) return false;
+  request.attempts = 0;
+  sendQueue_.push(std::make_unique<MailRequest>(std::move(request)));
+  return true;
+}
+
+bool MailService::attempt(const MailRequest& request, std::stop_token stop) {
+  MailMessage message = messageFor(request);
+  switch (request.mode) {
+    case static_cast<uint8_t>(DeliveryMode::Domain): return deliverToDomain(message, request.server, stop);
+    case static_cast<uint8_t>(DeliveryMode::Server):
+      return deliverToServer(message, request.server, request.userName, request.password, stop);
+    default: return true;  // nothing to do counts as delivered
+  }
+}
+
+void MailService::senderLoop(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    auto request = sendQueue_.popWaiting(stop, settings_.idlePoll);
+    if (!request) continue;
+    if (attempt(*request, stop) || stop.stop_requested()) continue;
+    retryQueue_.push(std::move(request));
+  }
+}
+
+void MailService::retryLoop(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    if (auto request = retryQueue_.tryPop()) {
+      if (request->attempts + 1 < settings_.maxAttempts) {
+        ++request->attempts;
+        sendQueue_.push(std::move(request));
+      }
+    }
+    sleepFor(stop, settings_.retryInterval);
+  }
+}
+
+bool MailService::sendOnce(std::string recipients, std::optional<std::string> body, std::string domain) {
+  MailRequest request;
+  request.recipients = std::move(recipients);
+  request.body = std::move(body);
+  request.server = std::move(domain);
+  if (!isAcceptable(request)) return false;
+  return oneOffSenders_.start([request = std::move(request)](std::stop_token stop) {
+    MailMessage message = MailMessage::withDefaults();
+    message.setRecipients(request.recipients);
+    if (request.body) message.addBodyLine(*request.body);
+    attemptOnce(message, request.server, stop);
+  });
+}
+
+void MailService::initMessage() {
+  auto message = std::make_unique<MailMessage>(MailMessage::withDefaults());
+  std::lock_guard lock(currentMutex_);
+  current_ = std::move(message);
+}
+
+void MailService::setReceiver(std::string_view recipients) {
+  std::string list(recipients);
+  if (!isAcceptableRecipientList(list)) return;
+  std::lock_guard lock(currentMutex_);
+  if (current_) current_->setRecipients(list);
+}
+
+void MailService::addLine(std::string_view line) {
+  std::lock_guard lock(currentMutex_);
+  if (current_) current_->addBodyLine(line);
+}
+
+bool MailService::sendCurrent(std::string domain) {
+  if (!isAcceptableServerName(domain)) return false;
+  std::unique_ptr<MailMessage> message;
+  {
+    std::lock_guard lock(currentMutex_);
+    message = std::move(current_);
+  }
+  return oneOffSenders_.start([message = std::shared_ptr<MailMessage>(std::move(message)),
+                               domain = std::move(domain)](std::stop_token stop) {
+    if (message) attemptOnce(*message, domain, stop);
+  });
+}
+
+void MailService::releaseMessage() {
+  std::lock_guard lock(currentMutex_);
+  current_.reset();
+}
+
+}  // namespace osm::act

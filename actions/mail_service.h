@@ -1,0 +1,67 @@
+// The library's mail machinery: the send queue and its sender thread, the retry
+// queue and its retry thread, one-off senders, and the current message of the
+// simple calls. Destroying it stops and joins every thread it started; mails
+// still queued are dropped.
+//
+// Locks (never two held at once, none during a delivery): the send queue's
+// ("KivoMailQueueMutex"), the retry queue's ("KivoMailSleepQueueMutex"), the
+// one-off senders' list ("KivoActThreadMutex"), and the current message's.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "mail_message.h"
+#include "mail_request.h"
+#include "mail_settings.h"
+#include "request_queue.h"
+#include "tracked_threads.h"
+
+namespace osm::act {
+
+class MailService {
+ public:
+  explicit MailService(MailSettings settings = {});
+  ~MailService();
+  MailService(const MailService&) = delete;
+  MailService& operator=(const MailService&) = delete;
+
+  // Queues a copy of the request (attempt count 0); false when it is refused.
+  bool enqueue(MailRequest request);
+  // One attempt on a thread of its own to the best exchanger of the domain; no retry.
+  bool sendOnce(std::string recipients, std::optional<std::string> body, std::string domain);
+
+  void initMessage();
+  void setReceiver(std::string_view recipients);
+  void addLine(std::string_view line);
+  // Hands the current message to a thread that sends it once and releases it.
+  bool sendCurrent(std::string domain);
+  void releaseMessage();
+
+  size_t queuedForSending() const { return sendQueue_.size(); }
+  size_t waitingForRetry() const { return retryQueue_.size(); }
+
+ private:
+  void senderLoop(std::stop_token stop);
+  void retryLoop(std::stop_token stop);
+  bool attempt(const MailRequest& request, std::stop_token stop);
+
+  MailSettings settings_;
+  RequestQueue sendQueue_;
+  RequestQueue retryQueue_;
+  std::mutex currentMutex_;
+  std::unique_ptr<MailMessage> current_;
+  TrackedThreads oneOffSenders_;
+  // Last, so that they stop before the queues they use go away.
+  std::jthread sender_;
+  std::jthread retrier_;
+};
+
+// Builds the message a queued request describes.
+MailMessage messageFor(const MailRequest& request);
+
+}  // namespace osm::act
