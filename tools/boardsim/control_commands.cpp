@@ -1,0 +1,231 @@
+#include "control_commands.h"
+
+#include <cstdio>
+#include <span>
+
+#include "text_tokens.h"
+
+namespace osm::boardsim {
+namespace {
+
+using Words = std::span<const std::string>;
+
+constexpr const char* kHelp =
+    "peek smbus ADDR REG | poke smbus ADDR REG VALUE\n"
+    "peek chip NAME REG [bank=N] | poke chip NAME REG VALUE [bank=N]\n"
+    "peek port PORT | poke port PORT VALUE\n"
+    "peek sio PORT LDN|global REG | poke sio PORT LDN|global REG VALUE\n"
+    "peek rtc INDEX | poke rtc INDEX VALUE\n"
+    "peek pci BUS DEV FN REG | poke pci BUS DEV FN REG VALUE\n"
+    "set SENSOR VALUE|none | get SENSOR | stop SENSOR | sensors\n"
+    "chip NAME on|off | chips\n"
+    "board-number [N|none]\n"
+    "log | log clear\n";
+
+CommandResult failure(std::string why) { return {false, std::move(why)}; }
+CommandResult success(std::string text = {}) { return {true, std::move(text)}; }
+
+std::string hexByte(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X\n", value & 0xFF);
+  return text;
+}
+
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+class Numbers {
+ public:
+  explicit Numbers(Words words) : words_(words) {}
+  // The word at `index` as a number up to max; records the first bad one.
+  uint32_t at(size_t index, uint32_t max) {
+    if (index >= words_.size()) {
+      bad_ = "missing argument";
+      return 0;
+    }
+    const auto value = parseUnsigned(words_[index], max);
+    if (!value && bad_.empty()) bad_ = "bad number \"" + words_[index] + "\"";
+    return value.value_or(0);
+  }
+  bool ok() const { return bad_.empty(); }
+  const std::string& error() const { return bad_; }
+
+ private:
+  Words words_;
+  std::string bad_;
+};
+
+// Optional trailing "bank=N".
+bool bankOption(Words w, size_t index, int& bank) {
+  bank = -1;
+  if (w.size() <= index) return true;
+  const auto value = optionValue(w[index], "bank");
+  const auto number = value ? parseUnsigned(*value, 7) : std::nullopt;
+  if (!number) return false;
+  bank = static_cast<int>(*number);
+  return true;
+}
+
+CommandResult registerAccess(Board& board, Words w, bool write) {
+  if (w.size() < 2) return failure("what to " + w[0] + "?");
+  const std::string& space = w[1];
+  Numbers n(w);
+  const size_t valueAt = w.size() - 1;
+  if (space == "smbus") {
+    const auto address = n.at(2, 0xFE);
+    const auto reg = n.at(3, 255);
+    const auto value = write ? n.at(4, 255) : 0;
+    if (!n.ok() || w.size() != (write ? 5u : 4u)) return failure(n.ok() ? "wrong arguments" : n.error());
+    for (const auto& [name, chip] : board.chips()) {
+      const auto at = chip->smbusAddress();
+      if (!at || (*at & 0xFE) != (address & 0xFE)) continue;
+      if (!write) return success(hexByte(chip->peek(static_cast<uint8_t>(reg), -1)));
+      chip->poke(static_cast<uint8_t>(reg), static_cast<uint8_t>(value), -1);
+      return success();
+    }
+    return failure("no chip at SMBus address " + w[2]);
+  }
+  if (space == "chip") {
+    if (w.size() < 4) return failure("wrong arguments");
+    SimChip* chip = board.chip(w[2]);
+    if (!chip) return failure("no chip \"" + w[2] + "\"");
+    const auto reg = n.at(3, 255);
+    const auto value = write ? n.at(4, 255) : 0;
+    int bank = -1;
+    const size_t bankAt = write ? 5 : 4;
+    if (!n.ok()) return failure(n.error());
+    if (w.size() > bankAt + 1 || !bankOption(w, bankAt, bank)) return failure("wrong arguments");
+    if (!write) return success(hexByte(chip->peek(static_cast<uint8_t>(reg), bank)));
+    chip->poke(static_cast<uint8_t>(reg), static_cast<uint8_t>(value), bank);
+    return success();
+  }
+  if (space == "port") {
+    const auto port = static_cast<uint16_t>(n.at(2, 0xFFFF));
+    const auto value = static_cast<uint8_t>(write ? n.at(3, 255) : 0);
+    if (!n.ok() || w.size() != (write ? 4u : 3u)) return failure(n.ok() ? "wrong arguments" : n.error());
+    uint8_t read = 0;
+    if (write ? board.portOut(port, value) : board.portIn(port, read)) return success(write ? "" : hexByte(read));
+    return failure("nothing answers at port " + w[2]);
+  }
+  if (space == "sio") {
+    if (w.size() != (write ? 6u : 5u)) return failure("wrong arguments");
+    SuperIo* sio = board.superIo(static_cast<uint16_t>(n.at(2, 0xFFFF)));
+    std::optional<uint8_t> ldn;
+    if (w[3] != "global") ldn = static_cast<uint8_t>(n.at(3, 255));
+    const auto reg = static_cast<uint8_t>(n.at(4, 255));
+    const auto value = static_cast<uint8_t>(write ? n.at(5, 255) : 0);
+    if (!n.ok()) return failure(n.error());
+    if (!sio) return failure("no superio at " + w[2]);
+    if (write) return sio->poke(ldn, reg, value) ? success() : failure("no logical device " + w[3]);
+    const auto read = sio->peek(ldn, reg);
+    return read ? success(hexByte(*read)) : failure("no logical device " + w[3]);
+  }
+  if (space == "rtc") {
+    const auto index = static_cast<uint8_t>(n.at(2, 127));
+    const auto value = static_cast<uint8_t>(write ? n.at(3, 255) : 0);
+    if (!n.ok() || w.size() != (write ? 4u : 3u)) return failure(n.ok() ? "wrong arguments" : n.error());
+    if (!write) return success(hexByte(board.rtcByte(index)));
+    board.rtcByte(index) = value;
+    return success();
+  }
+  if (space == "pci") {
+    if (w.size() != (write ? 7u : 6u)) return failure("wrong arguments");
+    const auto bus = n.at(2, 255), device = n.at(3, 31), function = n.at(4, 7), reg = n.at(5, 255);
+    const auto value = write ? n.at(valueAt, UINT32_MAX) : 0;
+    if (!n.ok()) return failure(n.error());
+    if (write) {
+      board.setPciDword(bus, device, function, reg, value);
+      return success();
+    }
+    const auto read = board.pciDword(bus, device, function, reg);
+    if (!read) return failure("no configuration dword there");
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X\n", *read);
+    return success(text);
+  }
+  return failure("unknown register space \"" + space + "\"");
+}
+
+std::string describeSensor(const Sensor& s) {
+  std::string line = s.name + " = " + (s.value ? decimal(*s.value) : "none");
+  const auto pin = s.chip->input(s.input);
+  const auto now = s.chip->effectiveInput(s.input);
+  if (pin && now && *now != *pin) line += " (now " + decimal(*now * s.scale + s.offset) + ")";
+  return line + "\n";
+}
+
+CommandResult sensorCommand(Board& board, Words w) {
+  if (w[0] == "sensors") {
+    std::string text;
+    for (const auto& s : board.sensors()) text += describeSensor(s);
+    return success(text);
+  }
+  if (w.size() != (w[0] == "set" ? 3u : 2u)) return failure("wrong arguments");
+  Sensor* s = board.sensor(w[1]);
+  if (!s) return failure("no sensor \"" + w[1] + "\"");
+  if (w[0] == "get") return success(describeSensor(*s));
+  std::optional<double> value = 0.0;
+  if (w[0] == "set") {
+    value = w[2] == "none" ? std::nullopt : parseDouble(w[2]);
+    if (!value && w[2] != "none") return failure("bad value \"" + w[2] + "\"");
+  }
+  board.setSensorValue(w[1], value);
+  return success();
+}
+
+CommandResult chipCommand(Board& board, Words w) {
+  if (w[0] == "chips") {
+    std::string text;
+    for (const auto& [name, chip] : board.chips())
+      text += name + " " + chip->model() + (chip->answering() ? "" : " (not answering)") + "\n";
+    return success(text);
+  }
+  if (w.size() != 3 || (w[2] != "on" && w[2] != "off")) return failure("chip NAME on|off");
+  SimChip* chip = board.chip(w[1]);
+  if (!chip) return failure("no chip \"" + w[1] + "\"");
+  chip->setAnswering(w[2] == "on");
+  return success();
+}
+
+CommandResult boardNumberCommand(Board& board, Words w) {
+  if (w.size() == 1)
+    return success(board.boardNumber() ? std::to_string(*board.boardNumber()) + "\n" : "none\n");
+  if (w.size() != 2) return failure("board-number [N|none]");
+  if (w[1] == "none") {
+    board.setBoardNumber(std::nullopt);
+    return success();
+  }
+  const auto number = parseUnsigned(w[1]);
+  if (!number) return failure("bad number \"" + w[1] + "\"");
+  board.setBoardNumber(*number);
+  return success();
+}
+
+CommandResult logCommand(Board& board, Words w) {
+  if (w.size() == 1) return success(board.log().dump());
+  if (w.size() == 2 && w[1] == "clear") {
+    board.log().clear();
+    return success();
+  }
+  return failure("log | log clear");
+}
+
+}  // namespace
+
+CommandResult runCommand(Board& board, const std::vector<std::string>& words) {
+  if (words.empty()) return failure("empty command");
+  const Words w(words);
+  const std::string& verb = w[0];
+  if (verb == "help") return success(kHelp);
+  if (verb == "peek" || verb == "poke") return registerAccess(board, w, verb == "poke");
+  if (verb == "set" || verb == "get" || verb == "stop" || verb == "sensors") return sensorCommand(board, w);
+  if (verb == "chip" || verb == "chips") return chipCommand(board, w);
+  if (verb == "board-number") return boardNumberCommand(board, w);
+  if (verb == "log") return logCommand(board, w);
+  return failure("unknown command \"" + verb + "\" (try help)");
+}
+
+}  // namespace osm::boardsim

@@ -1,0 +1,133 @@
+#include "boardsim_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace osm::boardsim::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 10s;
+constexpr auto kStopTimeout = 5s;
+
+fs::path makePrivateDir() {
+  std::string pattern = (fs::temp_directory_path() / "osm-boardsim-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
+  return pattern;
+}
+
+// Waits for the child to end, up to `timeout`; its wait status, or none.
+std::optional<int> reap(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
+}  // namespace
+
+BoardSimProcess::BoardSimProcess(fs::path dir) : dir_(std::move(dir)), socketPath_(dir_ / "board.sock") {}
+
+BoardSimProcess BoardSimProcess::fromFile(const fs::path& boardFile) {
+  BoardSimProcess process(makePrivateDir());
+  fs::copy_file(boardFile, process.dir_ / "board.sim");
+  process.start();
+  return process;
+}
+
+BoardSimProcess BoardSimProcess::fromText(const std::string& boardText) {
+  BoardSimProcess process(makePrivateDir());
+  std::ofstream(process.dir_ / "board.sim") << boardText;
+  process.start();
+  return process;
+}
+
+BoardSimProcess::BoardSimProcess(BoardSimProcess&& other) noexcept
+    : dir_(std::exchange(other.dir_, {})),
+      socketPath_(std::exchange(other.socketPath_, {})),
+      pid_(std::exchange(other.pid_, -1)) {}
+
+void BoardSimProcess::start() {
+  const std::string binary = OSM_BOARDSIM_BINARY;
+  const std::string board = (dir_ / "board.sim").string();
+  const std::string socket = socketPath_.string();
+  const std::string log = logPath().string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>("--board"),
+                          const_cast<char*>(board.c_str()), const_cast<char*>("--socket"),
+                          const_cast<char*>(socket.c_str()), nullptr};
+  const int rc = ::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    pid_ = -1;
+    throw std::runtime_error("cannot start " + binary);
+  }
+  // Ready when the control socket (bound last) answers a command.
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (!ctl({"board-number"}).delivered) {
+    if (reap(pid_, 0ms)) {
+      pid_ = -1;
+      std::ifstream in(logPath());
+      std::string why((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      throw std::runtime_error("osm-boardsim exited at start: " + why);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      stop();
+      throw std::runtime_error("osm-boardsim did not start listening");
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
+ControlReply BoardSimProcess::ctl(const std::vector<std::string>& words) const {
+  return sendControl(socketPath_.string(), words);
+}
+
+std::string BoardSimProcess::ctlText(const std::vector<std::string>& words) const {
+  const ControlReply reply = ctl(words);
+  if (!reply.ok) throw std::runtime_error("ctl " + (words.empty() ? "" : words[0]) + ": " + reply.text);
+  return reply.text;
+}
+
+int BoardSimProcess::stop() {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, SIGTERM);
+  auto status = reap(pid_, kStopTimeout);
+  if (!status) {
+    ::kill(pid_, SIGKILL);
+    status = reap(pid_, kStopTimeout);
+  }
+  pid_ = -1;
+  return status.value_or(-1);
+}
+
+BoardSimProcess::~BoardSimProcess() {
+  stop();
+  if (!dir_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+}
+
+}  // namespace osm::boardsim::testing
