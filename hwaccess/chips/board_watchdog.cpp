@@ -1,9 +1,14 @@
 #include "board_watchdog.h"
 
+#include "chip_params.h"
+#include "pc87417_watchdog.h"
+#include "w83627hf_watchdog.h"
+
 namespace osm::hw {
 
-std::unique_ptr<BoardWatchdog> selectWatchdog(std::string_view /*name*/, SmbDevice& /*device*/) {
-  // No watchdog driver is built in yet.
+std::unique_ptr<BoardWatchdog> selectWatchdog(std::string_view name, SmbDevice& device) {
+  if (keyEquals(name, "W83627HF") || keyEquals(name, "W83627HF_2")) return std::make_unique<W83627hfWatchdog>(device);
+  if (keyEquals(name, "PC87417")) return std::make_unique<Pc87417Watchdog>(device);
   return nullptr;
 }
 
