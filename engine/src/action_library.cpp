@@ -1,0 +1,56 @@
+#include "action_library.h"
+
+namespace osm::engine {
+namespace {
+
+template <typename Fn>
+bool bindEntry(LoadedLibrary& library, const char* name, Fn& slot, std::string& missing) {
+  slot = reinterpret_cast<Fn>(library.symbol(name));
+  if (slot == nullptr) missing = name;
+  return slot != nullptr;
+}
+
+}  // namespace
+
+bool ActionLibrary::bind(LibraryLoader& loader, std::string& error) {
+  std::unique_ptr<LoadedLibrary> library = loader.load(kActionLibraryName, error);
+  if (!library) return false;
+  Entries e;
+  std::string missing;
+  if (!(bindEntry(*library, "MailSend3", e.mailSend3, missing) &&
+        bindEntry(*library, "KivoBeep", e.kivoBeep, missing) &&
+        bindEntry(*library, "KivoReboot", e.kivoReboot, missing) &&
+        bindEntry(*library, "KivoShutdown", e.kivoShutdown, missing))) {
+    error = "lacks the export " + missing;
+    return false;
+  }
+  library_ = std::move(library);
+  entries_ = e;
+  bound_ = true;
+  return true;
+}
+
+void ActionLibrary::release() {
+  entries_ = Entries{};
+  bound_ = false;
+  library_.reset();
+}
+
+void ActionLibrary::mailSend3(const std::string& recipients, const std::string& body,
+                              const std::string& server) const {
+  if (entries_.mailSend3 != nullptr) entries_.mailSend3(recipients.c_str(), body.c_str(), server.c_str());
+}
+
+void ActionLibrary::beep(int count) const {
+  if (entries_.kivoBeep != nullptr) entries_.kivoBeep(count);
+}
+
+void ActionLibrary::reboot() const {
+  if (entries_.kivoReboot != nullptr) entries_.kivoReboot();
+}
+
+void ActionLibrary::shutdown() const {
+  if (entries_.kivoShutdown != nullptr) entries_.kivoShutdown();
+}
+
+}  // namespace osm::engine

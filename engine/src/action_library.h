@@ -1,0 +1,46 @@
+// The engine's binding of the action library "libkvact.so": alert mail, beep,
+// reboot and power-down. The library serialises its own work, so calls need
+// no engine lock.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kvact.h"
+#include "library_loader.h"
+
+namespace osm::engine {
+
+inline constexpr const char* kActionLibraryName = "libkvact.so";
+
+class ActionLibrary {
+ public:
+  struct Entries {
+    decltype(&::MailSend3) mailSend3 = nullptr;
+    decltype(&::KivoBeep) kivoBeep = nullptr;
+    decltype(&::KivoReboot) kivoReboot = nullptr;
+    decltype(&::KivoShutdown) kivoShutdown = nullptr;
+  };
+
+  ActionLibrary() = default;
+  // Tests hand in entry points of their own.
+  explicit ActionLibrary(const Entries& entries) : entries_(entries), bound_(true) {}
+
+  // All four exports are required; with one missing nothing is bound.
+  bool bind(LibraryLoader& loader, std::string& error);
+  void release();
+  bool loaded() const { return bound_; }
+
+  // Results are not examined; an unbound library does nothing.
+  void mailSend3(const std::string& recipients, const std::string& body, const std::string& server) const;
+  void beep(int count) const;
+  void reboot() const;
+  void shutdown() const;
+
+ private:
+  std::unique_ptr<LoadedLibrary> library_;
+  Entries entries_;
+  bool bound_ = false;
+};
+
+}  // namespace osm::engine

@@ -1,0 +1,147 @@
+// The monitoring engine: start-up, the monitor cycle, shutdown, and the state
+// that the console's procedures will serve.
+//
+// Start-up binds the companion libraries, chooses the engine mode once and
+// reads the settings; runMonitor() is the monitor thread's body until
+// stopMonitor(); shutdown() releases everything in order. EngineService runs
+// these on a worker thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "action_library.h"
+#include "alert_composer.h"
+#include "alert_log.h"
+#include "engine_clock.h"
+#include "engine_locks.h"
+#include "engine_log.h"
+#include "hardware_library.h"
+#include "library_loader.h"
+#include "record_list.h"
+#include "sensor_evaluation.h"
+#include "sensor_state.h"
+#include "settings_file.h"
+
+namespace osm::engine {
+
+enum class EngineMode : uint32_t { kNone = 0, kBmc = 1, kHardwareLibrary = 2 };
+
+// Requests to the monitor (the work word).
+inline constexpr uint32_t kWorkReadSel = 0x01;
+inline constexpr uint32_t kWorkReloadSdr = 0x02;
+inline constexpr uint32_t kWorkPoll = 0x04;
+inline constexpr uint32_t kWorkReadFru = 0x08;
+inline constexpr uint32_t kWorkSuspend = 0x20;
+
+// Failures inside the engine, as the platform's error numbers.
+inline constexpr int kErrorInvalidData = 13;
+inline constexpr int kErrorNoData = 232;
+inline constexpr int kErrorAborted = 995;
+
+inline constexpr uint32_t kDefaultMonitorPeriodMs = 1000;
+
+struct EngineEnvironment {
+  std::string dataDir;
+  LibraryLoader& loader;
+  WallClock& clock;
+  EngineLog& log;
+  // Whether a BMC answers the IPMI probe.
+  std::function<bool()> ipmiProbe = [] { return false; };
+  AlertComposer::HostLookup hostLookup = {};
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineEnvironment environment);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  void startup();
+  // Returns when stopMonitor() is called.
+  void runMonitor();
+  // Sets the abort flag and ends the monitor thread's wait (or its work) promptly.
+  void stopMonitor();
+  void shutdown();
+
+  // Makes the monitor do the work in the work word now.
+  void wake();
+  void setMonitorRate(uint32_t seconds);
+
+  // The reboot and power-down procedures: a command line naming the caller in
+  // the alert log, then the action. Nothing without the action library.
+  void rebootCommand(const CallerAccount& caller);
+  void powerDownCommand(const CallerAccount& caller);
+
+  // Stores the mail settings and rewrites the settings file; false when that
+  // file could not be written (the settings stay set in memory).
+  bool setMailSettings(std::string address, std::string server);
+  EngineSettings settings();
+
+  EngineMode mode() const { return mode_; }
+  uint32_t boardModel() const { return boardModel_; }
+  bool watchdogAvailable() const { return watchdogAvailable_; }
+  EvaluationGates gates() const { return gates_; }
+  uint32_t workWord();
+  std::vector<SensorState> sensorStates();  // reading order
+  std::vector<Record> records() const { return records_.records(); }
+  AlertLog& alertLog() { return alertLog_; }
+  std::string settingsPath() const;
+
+ private:
+  enum class Wake { kTimeout, kWakeEvent, kStop };
+
+  struct SensorNode {
+    SensorState state;
+    bool unreadable = false;
+  };
+
+  void bindHardwareLibrary();
+  void probeWatchdog();
+  void bindActionLibrary();
+  void probeCapabilities();
+  void readSettings();
+  bool writeSettings();
+
+  Wake waitForWork();
+  void patWatchdog();
+  void runCycle(uint32_t request);
+  int reloadRecords();
+  int fillAlertMasks();
+  int poll();
+  void readSensor(SensorNode& node);
+  EvaluationContext evaluationContext();
+
+  EngineEnvironment env_;
+  EngineLocks locks_;
+  std::atomic<bool> abort_{false};
+  EngineMode mode_ = EngineMode::kNone;
+  HardwareLibrary hw_;
+  ActionLibrary actions_;
+  uint32_t boardModel_ = 0;
+  std::atomic<bool> watchdogAvailable_{false};
+  uint8_t watchdogMinutes_ = 0;  // watchdog lock
+  EvaluationGates gates_;
+  std::atomic<uint32_t> monitorPeriodMs_{kDefaultMonitorPeriodMs};
+  uint32_t workWord_ = 0;  // work-word lock
+
+  // The wake and monitor stop events.
+  std::mutex eventMutex_;
+  std::condition_variable eventSignal_;
+  bool wakeSignalled_ = false;
+  bool monitorStopSignalled_ = false;
+
+  RecordList records_;
+  std::vector<SensorNode> sensors_;  // state lock; reading order
+  EngineSettings settings_;          // state lock
+  bool keepUnreadSettingsFile_ = false;  // settings-file lock
+  AlertLog alertLog_;
+  AlertComposer alerts_;
+};
+
+}  // namespace osm::engine

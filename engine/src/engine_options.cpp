@@ -1,0 +1,90 @@
+#include "engine_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+
+namespace osm::engine {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+EngineConfigFile parseEngineConfig(std::istream& in) {
+  EngineConfigFile config;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string_view text = trimmed(line);
+    if (text.empty() || text.front() == '#') continue;
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) {
+      config.problems.push_back("line " + std::to_string(number) + " has no '='");
+      continue;
+    }
+    const std::string_view key = trimmed(text.substr(0, equals));
+    std::string value(trimmed(text.substr(equals + 1)));
+    if (key == "data_dir") {
+      config.dataDir = std::move(value);
+    } else if (key == "smb_device") {
+      config.smbDevice = std::move(value);
+    } else if (key == "ipmi") {
+      config.ipmi = std::move(value);
+    } else {
+      config.problems.push_back("line " + std::to_string(number) + ": unknown key " + std::string(key));
+    }
+  }
+  return config;
+}
+
+std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>& args, std::string& error) {
+  EngineOptions options;
+  std::optional<std::string> dataDir;
+  bool configGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.showHelp = true;
+    } else if ((arg == "--data-dir" || arg == "--config") && i + 1 < args.size()) {
+      (arg == "--data-dir" ? dataDir : options.configPath) = args[++i];
+      configGiven = configGiven || arg == "--config";
+    } else {
+      error = "unknown or incomplete argument: " + arg;
+      return std::nullopt;
+    }
+  }
+
+  EngineConfigFile config;
+  errno = 0;
+  std::ifstream file(options.configPath);
+  if (file) {
+    config = parseEngineConfig(file);
+  } else if (configGiven || errno != ENOENT) {
+    options.problems.push_back("cannot read the configuration file " + options.configPath);
+  }
+  for (std::string& problem : config.problems) problem = options.configPath + ": " + problem;
+  options.problems.insert(options.problems.end(), config.problems.begin(), config.problems.end());
+
+  if (!dataDir) dataDir = environment("OSM_DATA_DIR");
+  if (!dataDir) dataDir = config.dataDir;
+  options.dataDir = dataDir.value_or(kDefaultDataDir);
+  options.smbDevice = environment("OSM_SMB_DEVICE");
+  if (!options.smbDevice) options.smbDevice = config.smbDevice;
+  options.ipmi = environment("OSM_IPMI");
+  if (!options.ipmi) options.ipmi = config.ipmi;
+  return options;
+}
+
+}  // namespace osm::engine

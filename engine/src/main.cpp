@@ -1,0 +1,96 @@
+// osmdataengine: the monitoring daemon, run in the foreground by systemd
+// (Type=notify) or by hand. SIGTERM and SIGINT ask it to stop.
+#include <signal.h>
+#include <systemd/sd-daemon.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "engine_options.h"
+#include "engine_service.h"
+
+namespace {
+
+using namespace osm::engine;
+
+constexpr auto kStopReportInterval = std::chrono::seconds(15);
+// Asked for at every report while stopping: a little more than the interval.
+constexpr const char* kStopExtension = "EXTEND_TIMEOUT_USEC=20000000";
+
+constexpr const char* kUsage =
+    "usage: osmdataengine [--data-dir DIR] [--config FILE]\n"
+    "  --data-dir DIR  board configuration, settings and alert log (else $OSM_DATA_DIR, else /var/lib/osm)\n"
+    "  --config FILE   platform settings (default /etc/osm/osmdataengine.conf; may be missing)\n";
+
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+// The library reads its device backend from the environment.
+void exportSetting(const char* name, const std::optional<std::string>& value) {
+  if (value) ::setenv(name, value->c_str(), 1);
+}
+
+int run(const EngineOptions& options, EngineLog& log) {
+  for (const std::string& problem : options.problems) log.warning(problem);
+  exportSetting("OSM_SMB_DEVICE", options.smbDevice);
+  exportSetting("OSM_IPMI", options.ipmi);
+
+  // Every thread inherits the blocked stop signals; only sigwait below takes them.
+  const sigset_t signals = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  DynamicLibraryLoader loader;
+  SystemWallClock clock;
+  Engine engine(EngineEnvironment{.dataDir = options.dataDir, .loader = loader, .clock = clock, .log = log});
+  EngineService service(engine);
+  if (!service.start()) {
+    log.error("cannot create the worker thread");
+    return EXIT_FAILURE;
+  }
+  sd_notify(0, "READY=1");
+  log.info("running, data directory " + options.dataDir);
+
+  int received = 0;
+  sigwait(&signals, &received);
+  log.info(std::string("stop requested (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+  sd_notify(0, "STOPPING=1");
+  service.requestStop();
+  for (;;) {
+    sd_notify(0, kStopExtension);
+    if (service.waitForEnd(kStopReportInterval)) break;
+    log.info("still stopping");
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StderrLog log;
+  try {
+    std::string error;
+    const auto options = resolveEngineOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+      std::fputs((error + "\n" + kUsage).c_str(), stderr);
+      return 2;
+    }
+    if (options->showHelp) {
+      std::fputs(kUsage, stdout);
+      return EXIT_SUCCESS;
+    }
+    return run(*options, log);
+  } catch (const std::exception& e) {
+    log.error(std::string("fatal: ") + e.what());
+    return EXIT_FAILURE;
+  }
+}

@@ -1,0 +1,178 @@
+// The monitor thread: wait for the period or a wake-up, pat the watchdog, then
+// do the work in the work word. A failed step leaves the work word as it was,
+// so the work is asked for again at the next wake-up.
+#include <array>
+#include <chrono>
+
+#include "engine.h"
+
+namespace osm::engine {
+namespace {
+
+constexpr std::size_t kRecordBufferSize = 64;
+constexpr uint8_t kNoReading = 0xFF;
+
+}  // namespace
+
+void Engine::runMonitor() {
+  for (;;) {
+    const Wake wake = waitForWork();
+    if (wake == Wake::kStop) return;
+    uint32_t request = workWord();
+    if (wake == Wake::kTimeout && mode_ != EngineMode::kNone) request |= kWorkPoll;
+    patWatchdog();
+    if (request & kWorkSuspend) continue;
+    runCycle(request);
+  }
+}
+
+void Engine::stopMonitor() {
+  abort_ = true;
+  std::lock_guard guard(eventMutex_);
+  monitorStopSignalled_ = true;
+  eventSignal_.notify_all();
+}
+
+void Engine::wake() {
+  std::lock_guard guard(eventMutex_);
+  wakeSignalled_ = true;
+  eventSignal_.notify_all();
+}
+
+void Engine::setMonitorRate(uint32_t seconds) { monitorPeriodMs_ = seconds * 1000u; }
+
+uint32_t Engine::workWord() {
+  std::lock_guard guard(locks_.workWord);
+  return workWord_;
+}
+
+Engine::Wake Engine::waitForWork() {
+  std::unique_lock lock(eventMutex_);
+  // condition_variable waits with a time-out measure on the steady clock.
+  eventSignal_.wait_for(lock, std::chrono::milliseconds(monitorPeriodMs_.load()),
+                        [this] { return monitorStopSignalled_ || wakeSignalled_; });
+  if (monitorStopSignalled_) return Wake::kStop;
+  if (wakeSignalled_) {
+    wakeSignalled_ = false;
+    return Wake::kWakeEvent;
+  }
+  return Wake::kTimeout;
+}
+
+void Engine::patWatchdog() {
+  std::lock_guard guard(locks_.watchdog);
+  if (watchdogMinutes_ == 0) return;
+  // BMC mode pats through the BMC's own watchdog requests.
+  if (mode_ == EngineMode::kHardwareLibrary) {
+    hw_.call(&HardwareLibrary::Entries::setWatchdog, int{watchdogMinutes_}, 1);
+  }
+}
+
+void Engine::runCycle(uint32_t request) {
+  // Inventory and event log come from the BMC, which this engine reaches only in BMC mode.
+  if (request & kWorkReloadSdr) {
+    if (const int error = reloadRecords(); error != 0) {
+      if (error != kErrorAborted) {
+        env_.log.warning("reading the sensor records failed (error " + std::to_string(error) + "), retrying");
+      }
+      return;
+    }
+    if (fillAlertMasks() != 0) return;
+  }
+  if ((request & kWorkPoll) && poll() != 0) return;
+  std::lock_guard guard(locks_.workWord);
+  workWord_ = 0;
+}
+
+int Engine::reloadRecords() {
+  if (mode_ != EngineMode::kHardwareLibrary) return kErrorNoData;
+  records_.clear();
+  {
+    std::lock_guard guard(locks_.state);
+    sensors_.clear();
+  }
+  const int count = hw_.call(&HardwareLibrary::Entries::getSdrEntryCount).value_or(0);
+  for (int k = 1; k <= count; ++k) {
+    if (abort_) return kErrorAborted;
+    std::array<uint8_t, kRecordBufferSize> buffer{};
+    const int length = hw_.call(&HardwareLibrary::Entries::getSdrEntry, k, buffer.data()).value_or(0);
+    if (length <= 0 || length > static_cast<int>(buffer.size())) return kErrorInvalidData;
+    const auto record = std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(length));
+    records_.add(record);
+    if (sdr::isSensorRecord(record)) {
+      std::lock_guard guard(locks_.state);
+      sensors_.push_back(SensorNode{.state = SensorState{.sensorNumber = sdr::sensorNumber(record)}});
+    }
+  }
+  return 0;
+}
+
+int Engine::fillAlertMasks() {
+  if (mode_ == EngineMode::kNone) return kErrorNoData;
+  std::lock_guard guard(locks_.state);
+  for (SensorNode& node : sensors_) {
+    int beep = 0, mail = 0, reboot = 0, powerDown = 0;
+    hw_.call(&HardwareLibrary::Entries::getSensorFlagByNum, int{node.state.sensorNumber}, &beep, &mail, &reboot,
+             &powerDown);
+    node.state.beepMask = beep ? kCriticalMask : 0;
+    node.state.mailMask = mail ? kCriticalMask : 0;
+    node.state.rebootMask = reboot ? kCriticalMask : 0;
+    node.state.powerDownMask = powerDown ? kCriticalMask : 0;
+  }
+  return 0;
+}
+
+int Engine::poll() {
+  if (mode_ != EngineMode::kHardwareLibrary) return kErrorNoData;
+  std::lock_guard guard(locks_.state);
+  EvaluationContext context = evaluationContext();
+  // Last read first, as the engine's list runs.
+  for (auto node = sensors_.rbegin(); node != sensors_.rend(); ++node) {
+    if (abort_) return kErrorAborted;
+    const SensorState before = node->state;
+    readSensor(*node);
+    context.now = env_.clock.nowSeconds();
+    evaluateSensor(node->state, before, context);
+  }
+  return 0;
+}
+
+void Engine::readSensor(SensorNode& node) {
+  using E = HardwareLibrary::Entries;
+  SensorState& state = node.state;
+  std::array<uint8_t, 4> word;
+  word.fill(kNoReading);  // a refused call writes nothing: it reads as "no reading"
+  const bool called = hw_.call(&E::getSensorReading, int{state.sensorNumber}, word.data()).value_or(0) != 0;
+  const bool read = called && word[0] != kNoReading;
+  if (read) state.reading = word;
+  if (read == node.unreadable) {
+    node.unreadable = !read;
+    const std::string sensor = "sensor " + std::to_string(state.sensorNumber);
+    if (node.unreadable) {
+      env_.log.warning(sensor + " gives no reading: keeping its last one");
+    } else {
+      env_.log.info(sensor + " reads again");
+    }
+  }
+  hw_.call(&E::getFanDutyByNum, int{state.sensorNumber}, &state.fanDuty);
+}
+
+EvaluationContext Engine::evaluationContext() {
+  EvaluationContext context{.actions = actions_, .alerts = alerts_, .mail = settings_, .gates = gates_};
+  if (hw_.has(&HardwareLibrary::Entries::getFanDutyByNum)) {
+    context.fanDuty = [this](uint8_t number, uint8_t& duty) {
+      return hw_.call(&HardwareLibrary::Entries::getFanDutyByNum, int{number}, &duty).value_or(0) != 0;
+    };
+  }
+  return context;
+}
+
+std::vector<SensorState> Engine::sensorStates() {
+  std::lock_guard guard(locks_.state);
+  std::vector<SensorState> states;
+  states.reserve(sensors_.size());
+  for (const SensorNode& node : sensors_) states.push_back(node.state);
+  return states;
+}
+
+}  // namespace osm::engine
