@@ -68,7 +68,7 @@ bool SmtpClient::fail(std::string_view status) {
 }
 
 bool SmtpClient::expect(SmtpStep step) {
-  auto reply = connection_.receiveOnce();
+  auto reply = connection_.receiveReply();
   if (!reply) return fail("Socket Error");
   lastReply_ = *reply;
   traceReply(lastReply_);
@@ -127,7 +127,7 @@ bool SmtpClient::SendMessage(const MailMessage& message) {
   const auto& recipients = message.recipients();
   for (size_t i = 0; i < recipients.size(); ++i) {
     if (!connection_.sendText("RCPT TO:<" + recipients[i].address + ">\r\n")) return fail("Socket Error");
-    auto reply = connection_.receiveOnce();
+    auto reply = connection_.receiveReply();
     if (!reply) return fail("Socket Error");
     lastReply_ = *reply;
     traceReply(lastReply_);

@@ -1,6 +1,7 @@
 // The SMTP client of one delivery attempt: connect (greeting, EHLO), AUTH LOGIN,
-// MAIL/RCPT/DATA and QUIT. Each reply is one receive; every reply received is
-// traced to standard output. A failed step closes the connection without QUIT.
+// MAIL/RCPT/DATA and QUIT. A reply is read up to its last line, however many
+// receives it takes; every reply is traced to standard output. A failed step
+// closes the connection without QUIT.
 #pragma once
 
 #include <cstdint>

@@ -23,6 +23,14 @@ bool setTimeouts(int fd) {
 
 }  // namespace
 
+bool isCompleteReply(std::string_view reply) {
+  if (!reply.ends_with('\n')) return false;
+  reply.remove_suffix(1);
+  size_t start = reply.rfind('\n');
+  std::string_view last = start == std::string_view::npos ? reply : reply.substr(start + 1);
+  return last.size() < 4 || last[3] != '-';
+}
+
 bool SmtpConnection::waitFor(short events, std::optional<std::chrono::steady_clock::time_point> deadline) {
   using namespace std::chrono;
   for (;;) {
@@ -90,6 +98,16 @@ std::optional<std::string> SmtpConnection::receiveOnce() {
   } while (n < 0 && errno == EINTR);
   if (n <= 0) return std::nullopt;
   reply.resize(static_cast<size_t>(n));
+  return reply;
+}
+
+std::optional<std::string> SmtpConnection::receiveReply() {
+  std::string reply;
+  while (!isCompleteReply(reply)) {
+    auto piece = receiveOnce();
+    if (!piece || reply.size() + piece->size() > kMaxReplyBytes) return std::nullopt;
+    reply += *piece;
+  }
   return reply;
 }
 

@@ -16,6 +16,10 @@
 namespace osm::act {
 
 inline constexpr std::chrono::milliseconds kSmtpIoTimeout{5000};
+inline constexpr size_t kMaxReplyBytes = 2048;
+
+// True when `reply` ends with a complete last line: "NNN text" or "NNN", not "NNN-".
+bool isCompleteReply(std::string_view reply);
 
 enum class ConnectResult { Connected, SocketFailed, ConnectFailed };
 
@@ -28,6 +32,9 @@ class SmtpConnection {
   bool sendText(std::string_view text);
   // One receive of up to 1,024 bytes; nullopt when it fails, times out or brings nothing.
   std::optional<std::string> receiveOnce();
+  // Receives until the reply's last line (code and a space) is complete, at most
+  // kMaxReplyBytes; a multi-line reply may arrive in several pieces.
+  std::optional<std::string> receiveReply();
   void close() { fd_.reset(); }
   bool isOpen() const { return fd_.valid(); }
 

@@ -70,7 +70,9 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     user, _, password = ARGS.auth.partition(":")
     ok = isinstance(auth_data, LoginPassword) and auth_data.login == user.encode() \
         and auth_data.password == password.encode()
-    return AuthResult(success=ok)
+    if ok:
+        return AuthResult(success=True, auth_data=auth_data)
+    return AuthResult(success=False, handled=False)
 
 
 class PeerSMTP(SMTP):
