@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "control_codes.h"
+#include "log.h"
 #include "request_layout.h"
 
 namespace osm::boardsim {
@@ -97,6 +98,8 @@ bool Board::setSensorValue(std::string_view name, std::optional<double> value) {
 
 void Board::tick() {
   for (auto& [name, chip] : chips_) chip->tick();
+  for (auto& [port, sio] : superIos_)
+    if (sio->tick()) logLine(Level::Warning, "W83627HF watchdog expired: the board would reset now");
 }
 
 std::optional<uint16_t> Board::mappingBase(const PortMapping& mapping) const {

@@ -157,6 +157,7 @@ bool BoardReader::superIo(Words w, std::string& error) {
   SuperIo* sio = board_.addSuperIo(port, chosen->key);
   sio->poke(std::nullopt, SuperIo::kChipId, chosen->id);
   if (chosen->id2) sio->poke(std::nullopt, SuperIo::kChipId + 1, *chosen->id2);
+  if (chosen->model == "W83627HF") sio->enableW83627hfWatchdog();
   return true;
 }
 

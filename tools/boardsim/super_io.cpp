@@ -60,7 +60,10 @@ void SuperIo::writeData(uint8_t value) {
     return;
   }
   const auto it = ldns_.find(globals_[kLdnSelect]);
-  if (it != ldns_.end()) it->second[index_] = value;
+  if (it == ldns_.end()) return;
+  it->second[index_] = value;
+  // A freshly written count runs at least one whole period before its first step.
+  if (it->first == 0x08 && index_ == 0xF6) watchdogTicks_ = -1;
 }
 
 bool SuperIo::out(uint16_t offset, uint8_t value) {
@@ -103,6 +106,24 @@ bool SuperIo::poke(std::optional<uint8_t> ldn, uint8_t reg, uint8_t value) {
   const auto it = ldns_.find(*ldn);
   if (it == ldns_.end()) return false;
   it->second[reg] = value;
+  return true;
+}
+
+bool SuperIo::tick() {
+  constexpr uint8_t kWatchdogLdn = 0x08, kUnits = 0xF5, kCounter = 0xF6, kStatus = 0xF7;
+  constexpr uint8_t kMinutes = 0x08, kTimedOut = 0x10;
+  const auto it = ldns_.find(kWatchdogLdn);
+  if (!watchdog_ || it == ldns_.end()) return false;
+  Registers& regs = it->second;
+  if (!(regs[kActivate] & 1) || regs[kCounter] == 0) {
+    watchdogTicks_ = 0;
+    return false;
+  }
+  const int ticksPerCount = regs[kUnits] & kMinutes ? 60 : 1;
+  if (++watchdogTicks_ < ticksPerCount) return false;
+  watchdogTicks_ = 0;
+  if (--regs[kCounter] != 0) return false;
+  regs[kStatus] |= kTimedOut;
   return true;
 }
 

@@ -47,6 +47,13 @@ class SuperIo final : public PortUnit {
   // I/O base of a logical device while it is active (0x30 bit 0), else none.
   std::optional<uint16_t> activeBase(uint8_t ldn) const;
   bool inConfigMode() const { return configMode_; }
+
+  // The W83627HF watchdog timer of logical device 8: 0xF6 counts down in
+  // seconds (0xF5 bit 3 clear) or minutes while the device is active; at 0 it
+  // sets the time-out bit 4 of 0xF7 (the board would reset).
+  void enableW83627hfWatchdog() { watchdog_ = true; }
+  // Once a second; true when the watchdog expired on this tick.
+  bool tick();
   uint16_t indexPort() const { return indexPort_; }
 
  private:
@@ -62,6 +69,8 @@ class SuperIo final : public PortUnit {
   size_t keyProgress_ = 0;
   uint8_t index_ = 0;
   Registers globals_{};
+  bool watchdog_ = false;
+  int watchdogTicks_ = 0;
   std::map<uint8_t, Registers> ldns_;
 };
 

@@ -14,7 +14,13 @@ using Maker = std::function<std::unique_ptr<SimChip>()>;
 const std::vector<std::pair<std::string, Maker>>& makers() {
   static const std::vector<std::pair<std::string, Maker>> table{
       {"regs", [] { return std::make_unique<RegisterFileChip>(); }},
-      // MODELS
+      {"W83627HF", makeW83627hf},
+      {"W83782D", makeW83782d},
+      {"ADM1027", makeAdm1027},
+      {"IntelXeon", makeCpuThermalSensor},
+      {"IT8712", makeIt8712},
+      {"PC87366", makePc87366},
+      {"PC87417-WDT", makePc87417Watchdog},
   };
   return table;
 }
