@@ -55,6 +55,11 @@ bool WinbondHwm::setOption(std::string_view key, uint32_t value) {
     fan3SelectPort_ = static_cast<uint16_t>(value);
     return true;
   }
+  // The PWM register driving the fans behind the selector (0: none).
+  if (key == "selected-fan-pwm" && variant_.fan3Select && (value == 0 || (value >= 0x50 && value <= 0x5F))) {
+    selectedFanPwm_ = static_cast<uint8_t>(value);
+    return true;
+  }
   for (int fan = 0; fan < 3; ++fan) {
     if (key != "fan" + std::to_string(fan + 1) + "-pwm") continue;
     if (value != 0 && (value < 0x50 || value > 0x5F)) return false;
@@ -82,16 +87,20 @@ size_t WinbondHwm::fanInput(int fan) const {
 }
 
 std::optional<double> WinbondHwm::fanSpeed(int fan) const {
-  const auto nominal = inputValue(fanInput(fan));
+  const size_t input = fanInput(fan);
+  const auto nominal = inputValue(input);
   if (!nominal) return std::nullopt;
-  const uint8_t pwm = pwmOfFan_[fan];
+  const uint8_t pwm = input >= Fan3a ? selectedFanPwm_ : pwmOfFan_[fan];
   if (!pwm) return nominal;
   return encode::fanSpeedAtDuty(*nominal, banked_[0][pwm - 0x50], 255);
 }
 
 std::optional<double> WinbondHwm::effectiveInput(size_t index) const {
   if (index >= Fan1 && index <= Fan3) return fanSpeed(static_cast<int>(index - Fan1));
-  return SimChip::effectiveInput(index);
+  const auto nominal = SimChip::effectiveInput(index);
+  if (index >= Fan3a && nominal && selectedFanPwm_)
+    return encode::fanSpeedAtDuty(*nominal, banked_[0][selectedFanPwm_ - 0x50], 255);
+  return nominal;
 }
 
 uint8_t WinbondHwm::fanCount(int fan) const {

@@ -50,6 +50,7 @@ class WinbondHwm final : public SimChip {
   std::array<std::array<uint8_t, 16>, 8> banked_{};
   bool onSmbus_ = false;
   std::optional<uint16_t> fan3SelectPort_;
+  uint8_t selectedFanPwm_ = 0;
   LpcWindow window_;
 };
 
