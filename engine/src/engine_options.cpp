@@ -58,8 +58,12 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
     if (arg == "--help" || arg == "-h") {
       options.showHelp = true;
     } else if ((arg == "--data-dir" || arg == "--config") && i + 1 < args.size()) {
-      (arg == "--data-dir" ? dataDir : options.configPath) = args[++i];
-      configGiven = configGiven || arg == "--config";
+      if (arg == "--data-dir") {
+        dataDir = args[++i];
+      } else {
+        options.configPath = args[++i];
+        configGiven = true;
+      }
     } else {
       error = "unknown or incomplete argument: " + arg;
       return std::nullopt;
