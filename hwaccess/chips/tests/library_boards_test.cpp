@@ -83,10 +83,17 @@ TEST_F(Brd15, WatchdogIsArmedInMinutesAndDisarmed) {
   EXPECT_EQ(std::stoi(ctl({"peek", "sio", "0x2E", "8", "0x30"}), nullptr, 16) & 1, 0);
 }
 
-TEST_F(Brd15, FanDutyRoundTrips) {
+TEST_F(Brd15, FanDutyRoundTripsAndSlowsTheFan) {
   const int fan = sensor("CPU1 Fan");
   ASSERT_NE(fan, 0);
-  ASSERT_EQ(SetFanPWMByNum(fan, 1, 0x40), 1);
+  double fullSpeed = 0;
+  ASSERT_EQ(GetSensorValueByNum(fan, &fullSpeed), 1);
+  // A slower fan needs a larger divisor to keep its count below 255.
+  ASSERT_EQ(SetFanPWMByNum(fan, 3, 0x40), 1);
+  double slowed = 0;
+  ASSERT_EQ(GetSensorValueByNum(fan, &slowed), 1);
+  EXPECT_LT(slowed, fullSpeed * 0.8);
+  EXPECT_GT(slowed, 0.0);
   uint8_t duty = 0;
   ASSERT_EQ(GetFanDutyByNum(fan, &duty), 1);
   EXPECT_EQ(duty, 0x40);
