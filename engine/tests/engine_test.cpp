@@ -15,6 +15,7 @@ namespace osm::engine {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testing::FakeHardware;
 
 template <typename Pred>
@@ -293,7 +294,7 @@ TEST_F(EngineTest, SettingsAreReadAtStartRewrittenWhenTheyHoldMailAndWrittenAtSt
   const Case cases[] = {
       {"emailaddr=abc\nautopwm=1\nnoise\n", "emailaddr=abc\nautopwm=1\n", "emailaddr=abc\nautopwm=1\n"},
       {"autopwm=1\n# kept until stop\n", "", "autopwm=1\n"},
-      {std::string("\0\x01\x02binary\xff\n\x80", 13), "", ""},
+      {"\0\x01\x02" "binary\xff\n\x80"s, "", ""},
   };
   const auto path = dir_ / "osmde.cfg";
   for (const Case& c : cases) {

@@ -8,6 +8,8 @@
 namespace osm::engine {
 namespace {
 
+using namespace std::string_literals;
+
 EngineSettings parsed(const std::string& text) {
   std::istringstream in(text);
   return parseSettings(in);
@@ -27,9 +29,9 @@ TEST(SettingsFile, ParsesKeysAsWritten) {
       {" emailaddr=indented\nEMAILADDR=upper\n", {"", "", false}},
       {"smtpserver=last line without break", {"", "last line without break", false}},
       {"emailaddr=cr kept\r\n", {"cr kept\r", "", false}},
-      {std::string("emailaddr=zero\0tail\n", 21), {"zero", "", false}},
+      {"emailaddr=zero\0tail\n"s, {"zero", "", false}},
       {"emailaddr=" + std::string(600, 'a') + "\n", {std::string(511, 'a'), "", false}},
-      {std::string("\x01\xff\xfe\0\0garbage\n\n\x7f", 16), {"", "", false}},
+      {"\x01\xff\xfe\0\0garbage\n\n\x7f"s, {"", "", false}},
   };
   for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.settings) << c.text;
 }

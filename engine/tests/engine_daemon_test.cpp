@@ -1,0 +1,285 @@
+// The osmdataengine program end to end: the board simulator with BRD15, the
+// real hardware access and action libraries, a real SMTP server and DNS server
+// in this test's own network namespace, and the engine's own data directory.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "boardsim_process.h"
+#include "dns_peer.h"
+#include "smtp_peer.h"
+
+namespace osm::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using boardsim::testing::BoardSimProcess;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+size_t countOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+template <typename Pred>
+bool waitUntil(Pred pred, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// One osmdataengine process with an environment of the test's choosing.
+class EngineProcess {
+ public:
+  EngineProcess(const fs::path& binary, const fs::path& dataDir, const fs::path& logFile,
+                const std::vector<std::string>& environment)
+      : log_(logFile) {
+    std::vector<std::string> args = {binary.string(), "--data-dir", dataDir.string(), "--config",
+                                     (logFile.parent_path() / "absent.conf").string()};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TZ"}) {
+      if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
+    }
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~EngineProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  std::string log() const { return readFile(log_); }
+  bool waitForLog(const std::string& text, std::chrono::milliseconds limit = 20s) const {
+    return waitUntil([&] { return log().find(text) != std::string::npos; }, limit);
+  }
+  // SIGTERM, then waits up to `limit`; the exit status, or -1 when it did not end in time.
+  int stop(std::chrono::milliseconds limit = 20s) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    const bool ended = waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+    if (!ended) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  fs::path log_;
+  pid_t pid_ = -1;
+};
+
+class EngineDaemonTest : public ::testing::Test {
+ protected:
+  EngineDaemonTest() {
+    std::string pattern = (fs::temp_directory_path() / "osm-engine-e2e-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    data_ = dir_ / "data";
+    fs::create_directories(data_);
+    fs::copy_file(fs::path(OSM_BRD15_DIR) / "mbconfig.txt", data_ / "mbconfig.txt");
+    fs::copy_file(OSM_MBCONF_FILE, data_ / "mbconf");
+    writeFile(data_ / "osmde.cfg", "emailaddr=ops@alerts.test\nsmtpserver=alerts.test\n");
+  }
+  ~EngineDaemonTest() override { fs::remove_all(dir_); }
+
+  EngineProcess startEngine(const fs::path& binary = OSM_ENGINE_BINARY, std::vector<std::string> env = {}) {
+    env.push_back("OSM_ACTIONS_RECORD=" + (dir_ / "actions.log").string());
+    if (sim_) env.push_back("OSM_SMB_DEVICE=" + sim_->spec());
+    return EngineProcess(binary, data_, dir_ / "engine.log", env);
+  }
+  void startSimulator() { sim_.emplace(BoardSimProcess::fromFile(fs::path(OSM_BRD15_DIR) / "board.sim")); }
+  std::string alertLog() const { return readFile(data_ / "osmalert.log"); }
+  std::string actions() const { return readFile(dir_ / "actions.log"); }
+  // The engine binary alone in a directory of its own, so that its RUNPATH
+  // ($ORIGIN/../lib) finds only the libraries a test puts beside it.
+  fs::path isolatedEngine() {
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "lib");
+    fs::copy_file(OSM_ENGINE_BINARY, dir_ / "bin" / "osmdataengine");
+    return dir_ / "bin" / "osmdataengine";
+  }
+  // Sets the four alert flag lines of one sensor in the board configuration.
+  void setAlertFlags(const std::string& sensor, const std::string& flags) {
+    std::string config = readFile(data_ / "mbconfig.txt");
+    const std::regex block("(" + sensor + R"(\r?\n(?:[^\r\n]*\r?\n){11}))[01](\r?\n)[01](\r?\n)[01](\r?\n)[01])");
+    config = std::regex_replace(config, block,
+                                "$1" + flags.substr(0, 1) + "$2" + flags.substr(1, 1) + "$3" + flags.substr(2, 1) + "$4" +
+                                    flags.substr(3, 1));
+    writeFile(data_ / "mbconfig.txt", config);
+  }
+
+  fs::path dir_, data_;
+  std::optional<BoardSimProcess> sim_;
+};
+
+TEST_F(EngineDaemonTest, OverTemperatureMailsBeepsAndRecovers) {
+  mailpeers::DnsPeer dns({{"alerts.test", "mx.alerts.test", 10}}, {{"mx.alerts.test", "127.0.0.2"}});
+  mailpeers::SmtpPeer smtp({});
+  startSimulator();
+  EngineProcess engine = startEngine();
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 2, board model 26")) << engine.log();
+
+  sim_->ctlText({"set", "CPU1 Temp", "95"});
+  ASSERT_TRUE(waitUntil([&] { return alertLog().find("Email(First)") != std::string::npos; })) << engine.log();
+  EXPECT_TRUE(std::regex_search(
+      alertLog(), std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\tEmail\(First\)\t\tCPU1 Temp: Reading\(95\.000C\), )"
+                             R"(Status\(>= upper critical threshold\)\t\t[^\t\r\n]+\r\n)")))
+      << alertLog();
+  auto mails = smtp.waitForMessages(1, 30s);
+  ASSERT_EQ(mails.size(), 1u) << engine.log();
+  EXPECT_EQ(mails[0].rcptTo, std::vector<std::string>{"ops@alerts.test"});
+  EXPECT_NE(mails[0].data.find("Orlan System Monitor ALERT Occur MESSAGE:\r\n"
+                               "CPU1 Temp: Reading(95.000C), Status(>= upper critical threshold)"),
+            std::string::npos)
+      << mails[0].data;
+  // A beep on every poll while the status stays masked.
+  ASSERT_TRUE(waitUntil([&] { return countOf(actions(), "beep 4\n") >= 3; }));
+
+  sim_->ctlText({"set", "CPU1 Temp", "45"});
+  ASSERT_TRUE(waitUntil([&] { return alertLog().find("Email(Recover)") != std::string::npos; }));
+  EXPECT_NE(alertLog().find("\tEmail(Recover)\t\tCPU1 Temp: Reading(45.000C), Status(The sensor reading is OK)\t\t"),
+            std::string::npos);
+  mails = smtp.waitForMessages(2, 30s);
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_NE(mails[1].data.find("ALERT Recorver MESSAGE:\r\nCPU1 Temp: Reading(45.000C)"), std::string::npos);
+  const size_t beeps = countOf(actions(), "beep 4\n");
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(countOf(actions(), "beep 4\n"), beeps);
+  EXPECT_EQ(engine.stop(), 0);
+  EXPECT_EQ(countOf(alertLog(), "Email("), 2u);
+}
+
+TEST_F(EngineDaemonTest, PowerDownAndRebootOncePerChangeIntoAMaskedState) {
+  setAlertFlags("CPU2 Temp", "0011");
+  startSimulator();
+  EngineProcess engine = startEngine();
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 2"));
+
+  sim_->ctlText({"set", "CPU2 Temp", "95"});
+  ASSERT_TRUE(waitUntil([&] { return actions().find("reboot") != std::string::npos; })) << engine.log();
+  std::this_thread::sleep_for(2500ms);  // more polls in the same state
+  sim_->ctlText({"set", "CPU2 Temp", "97"});
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(actions(), "poweroff\nreboot\n");
+
+  sim_->ctlText({"set", "CPU2 Temp", "45"});
+  std::this_thread::sleep_for(1500ms);
+  sim_->ctlText({"set", "CPU2 Temp", "95"});
+  ASSERT_TRUE(waitUntil([&] { return countOf(actions(), "reboot") == 2; }));
+  EXPECT_EQ(actions(), "poweroff\nreboot\npoweroff\nreboot\n");
+  EXPECT_EQ(countOf(alertLog(), "\tPower down\t\tCPU2 Temp: Reading(95.000C)"), 2u);
+  EXPECT_EQ(countOf(alertLog(), "\tReboot\t\tCPU2 Temp: Reading(95.000C)"), 2u);
+  EXPECT_EQ(engine.stop(), 0);
+}
+
+TEST_F(EngineDaemonTest, ChipThatStopsAnsweringIsLoggedAndMonitoringGoesOn) {
+  startSimulator();
+  EngineProcess engine = startEngine();
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 2"));
+  sim_->ctlText({"chip", "cpu1", "off"});
+  ASSERT_TRUE(engine.waitForLog("gives no reading")) << engine.log();
+  sim_->ctlText({"chip", "cpu1", "on"});
+  EXPECT_TRUE(engine.waitForLog("reads again")) << engine.log();
+  EXPECT_EQ(engine.stop(), 0);
+  EXPECT_EQ(readFile(data_ / "osmde.cfg"), "emailaddr=ops@alerts.test\nsmtpserver=alerts.test\n");
+}
+
+TEST_F(EngineDaemonTest, WithoutLibrariesTheEngineIdlesInModeZeroAndStops) {
+  EngineProcess engine = startEngine(isolatedEngine());
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 0")) << engine.log();
+  EXPECT_NE(engine.log().find("libkvsmdll.so not used"), std::string::npos);
+  EXPECT_NE(engine.log().find("libkvact.so not used"), std::string::npos);
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_EQ(engine.stop(), 0);
+  EXPECT_FALSE(fs::exists(data_ / "osmalert.log"));
+  EXPECT_EQ(readFile(data_ / "osmde.cfg"), "emailaddr=ops@alerts.test\nsmtpserver=alerts.test\n");
+}
+
+TEST_F(EngineDaemonTest, LibraryMissingOneExportIsNotUsed) {
+  const fs::path engineBinary = isolatedEngine();
+  fs::copy_file(OSM_FAKE_MISSING_EXPORT_LIBRARY, dir_ / "lib" / "libkvsmdll.so");
+  fs::copy_file(fs::path(OSM_LIBRARY_DIR) / "libkvact.so", dir_ / "lib" / "libkvact.so");
+  EngineProcess engine = startEngine(engineBinary);
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 0")) << engine.log();
+  EXPECT_NE(engine.log().find("lacks the export GetSensorReading"), std::string::npos);
+  EXPECT_EQ(engine.stop(), 0);
+  EXPECT_EQ(readFile(data_ / "osmde.cfg"), "emailaddr=ops@alerts.test\nsmtpserver=alerts.test\n");
+}
+
+TEST_F(EngineDaemonTest, RefusedConfigurationLeavesModeZeroAndTheSettings) {
+  writeFile(data_ / "mbconfig.txt", "this is no board configuration\n");
+  startSimulator();
+  EngineProcess engine = startEngine();
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 0")) << engine.log();
+  EXPECT_NE(engine.log().find("refused the board configuration"), std::string::npos);
+  EXPECT_EQ(engine.stop(), 0);
+  EXPECT_EQ(readFile(data_ / "osmde.cfg"), "emailaddr=ops@alerts.test\nsmtpserver=alerts.test\n");
+}
+
+TEST_F(EngineDaemonTest, CorruptSettingsFileKeepsEveryReadableSetting) {
+  writeFile(data_ / "osmde.cfg", std::string("\x7f" "ELF\x02\x01\0\0\n", 9) + "emailaddr=ops@alerts.test\n" +
+                                     std::string(300, '\xff') + "\nsmtpserver=alerts.test\n" + std::string(5000, '\0'));
+  startSimulator();
+  EngineProcess engine = startEngine();
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 2")) << engine.log();
+  EXPECT_EQ(readFile(data_ / "osmde.cfg"), "emailaddr=ops@alerts.test\nsmtpserver=alerts.test\n");
+  EXPECT_EQ(engine.stop(), 0);
+  EXPECT_EQ(readFile(data_ / "osmde.cfg"), "emailaddr=ops@alerts.test\nsmtpserver=alerts.test\n");
+}
+
+TEST_F(EngineDaemonTest, MissingDataDirectoryIsReportedAndTheEngineStillRuns) {
+  startSimulator();
+  fs::remove_all(data_);
+  EngineProcess engine = startEngine();
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 0")) << engine.log();
+  EXPECT_NE(engine.log().find("does not exist"), std::string::npos);
+  EXPECT_EQ(engine.stop(), 0);
+  EXPECT_NE(engine.log().find("cannot write the settings file"), std::string::npos);
+}
+
+TEST_F(EngineDaemonTest, StopDuringASlowReloadEndsPromptly) {
+  const fs::path engineBinary = isolatedEngine();
+  fs::copy_file(OSM_FAKE_SLOW_LIBRARY, dir_ / "lib" / "libkvsmdll.so");
+  EngineProcess engine = startEngine(engineBinary);
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 2")) << engine.log();
+  std::this_thread::sleep_for(300ms);  // inside a reload of 1000 records at 50 ms each
+  // Far below the 50 s the reload would take: the stop aborts it.
+  EXPECT_EQ(engine.stop(5s), 0) << engine.log();
+  EXPECT_NE(engine.log().find("stopped"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace osm::engine
