@@ -226,6 +226,9 @@ void Server::run() {
 }
 
 UniqueFd stopSignals() {
+  // SIGTERM is the stop request even when the starter ignored it (an ignored
+  // signal would never reach the signalfd).
+  ::signal(SIGTERM, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
