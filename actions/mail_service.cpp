@@ -50,6 +50,15 @@ bool MailService::enqueue(MailRequest request) {
 }
 
 bool MailService::attempt(const MailRequest& request, std::stop_token stop) {
+  try {
+    return attemptUnguarded(request, stop);
+  } catch (...) {
+    // A message that cannot be built (storage exhausted) is dropped without an attempt.
+    return true;
+  }
+}
+
+bool MailService::attemptUnguarded(const MailRequest& request, std::stop_token stop) {
   MailMessage message = messageFor(request);
   switch (request.mode) {
     case static_cast<uint8_t>(DeliveryMode::Domain): return deliverToDomain(message, request.server, stop);
@@ -64,7 +73,11 @@ void MailService::senderLoop(std::stop_token stop) {
     auto request = sendQueue_.popWaiting(stop, settings_.idlePoll);
     if (!request) continue;
     if (attempt(*request, stop) || stop.stop_requested()) continue;
-    retryQueue_.push(std::move(request));
+    try {
+      retryQueue_.push(std::move(request));
+    } catch (...) {
+      // No room to keep it for a retry: the mail is given up.
+    }
   }
 }
 
@@ -73,7 +86,11 @@ void MailService::retryLoop(std::stop_token stop) {
     if (auto request = retryQueue_.tryPop()) {
       if (request->attempts + 1 < settings_.maxAttempts) {
         ++request->attempts;
-        sendQueue_.push(std::move(request));
+        try {
+          sendQueue_.push(std::move(request));
+        } catch (...) {
+          // No room to queue it again: the mail is given up.
+        }
       }
     }
     sleepFor(stop, settings_.retryInterval);

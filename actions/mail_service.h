@@ -48,7 +48,9 @@ class MailService {
  private:
   void senderLoop(std::stop_token stop);
   void retryLoop(std::stop_token stop);
+  // True when the request is done with: delivered, or not deliverable at all.
   bool attempt(const MailRequest& request, std::stop_token stop);
+  bool attemptUnguarded(const MailRequest& request, std::stop_token stop);
 
   MailSettings settings_;
   RequestQueue sendQueue_;

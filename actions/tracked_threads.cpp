@@ -24,7 +24,11 @@ bool TrackedThreads::start(std::function<void(std::stop_token)> work) {
   reapFinishedLocked();
   try {
     workers_.push_back({done, std::jthread([done, work = std::move(work)](std::stop_token stop) {
-                          work(stop);
+                          try {
+                            work(stop);
+                          } catch (...) {
+                            // Nobody waits for these threads: a failure ends only this one.
+                          }
                           done->store(true);
                         })});
   } catch (const std::system_error&) {
