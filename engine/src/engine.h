@@ -69,6 +69,11 @@ class Engine {
   void stopMonitor();
   void shutdown();
 
+  // One record reload, or one poll of every sensor with its evaluation, as the
+  // monitor runs them; 0 or an error number. The monitor must not be running.
+  int reloadNow() { return reloadRecords() != 0 ? kErrorInvalidData : fillAlertMasks(); }
+  int pollNow() { return poll(); }
+
   // Makes the monitor do the work in the work word now.
   void wake();
   void setMonitorRate(uint32_t seconds);
@@ -94,6 +99,9 @@ class Engine {
   std::string settingsPath() const;
 
  private:
+  // The remote procedures reach the lists, locks and libraries directly.
+  friend class EngineProcedures;
+
   enum class Wake { kTimeout, kWakeEvent, kStop };
 
   struct SensorNode {

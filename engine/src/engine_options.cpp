@@ -42,6 +42,16 @@ EngineConfigFile parseEngineConfig(std::istream& in) {
       config.smbDevice = std::move(value);
     } else if (key == "ipmi") {
       config.ipmi = std::move(value);
+    } else if (key == "listen") {
+      config.listen = std::move(value);
+    } else if (key == "run_dir") {
+      config.runDir = std::move(value);
+    } else if (key == "admin_group") {
+      config.adminGroup = std::move(value);
+    } else if (key == "tls_cert") {
+      config.tlsCertificate = std::move(value);
+    } else if (key == "tls_key") {
+      config.tlsKey = std::move(value);
     } else {
       config.problems.push_back("line " + std::to_string(number) + ": unknown key " + std::string(key));
     }
@@ -53,6 +63,8 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
   EngineOptions options;
   std::optional<std::string> dataDir;
   bool configGiven = false;
+  std::optional<std::string> listen;
+  std::optional<std::string> runDir;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -64,6 +76,8 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
         options.configPath = args[++i];
         configGiven = true;
       }
+    } else if ((arg == "--listen" || arg == "--run-dir") && i + 1 < args.size()) {
+      (arg == "--listen" ? listen : runDir) = args[++i];
     } else {
       error = "unknown or incomplete argument: " + arg;
       return std::nullopt;
@@ -88,6 +102,17 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
   if (!options.smbDevice) options.smbDevice = config.smbDevice;
   options.ipmi = environment("OSM_IPMI");
   if (!options.ipmi) options.ipmi = config.ipmi;
+  const auto pick = [](std::optional<std::string> given, const char* variable, std::optional<std::string> fromFile,
+                       std::string fallback) {
+    if (!given) given = environment(variable);
+    if (!given) given = std::move(fromFile);
+    return given.value_or(std::move(fallback));
+  };
+  options.listen = pick(listen, "OSM_LISTEN", config.listen, kDefaultListenAddress);
+  options.runDir = pick(runDir, "OSM_RUN_DIR", config.runDir, kDefaultRunDir);
+  options.adminGroup = pick(std::nullopt, "OSM_ADMIN_GROUP", config.adminGroup, kDefaultAdminGroup);
+  options.tlsCertificate = pick(std::nullopt, "OSM_TLS_CERT", config.tlsCertificate, options.dataDir + "/osmdataengine.crt");
+  options.tlsKey = pick(std::nullopt, "OSM_TLS_KEY", config.tlsKey, options.dataDir + "/osmdataengine.key");
   return options;
 }
 

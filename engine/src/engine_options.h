@@ -11,12 +11,22 @@ namespace osm::engine {
 
 inline constexpr const char* kDefaultConfigPath = "/etc/osm/osmdataengine.conf";
 inline constexpr const char* kDefaultDataDir = "/var/lib/osm";
+inline constexpr const char* kDefaultListenAddress = "0.0.0.0:7353";
+inline constexpr const char* kDefaultRunDir = "/run/osm";
+inline constexpr const char* kDefaultAdminGroup = "sudo";
 
 // "key = value" lines; '#' starts a comment line.
 struct EngineConfigFile {
   std::optional<std::string> dataDir;    // data_dir
   std::optional<std::string> smbDevice;  // smb_device: the device backend, as $OSM_SMB_DEVICE
   std::optional<std::string> ipmi;       // ipmi: the BMC transport, as $OSM_IPMI
+  // Remote calls: listen (host:port), run_dir (local socket), admin_group,
+  // tls_cert and tls_key (made in the data directory when missing).
+  std::optional<std::string> listen;
+  std::optional<std::string> runDir;
+  std::optional<std::string> adminGroup;
+  std::optional<std::string> tlsCertificate;
+  std::optional<std::string> tlsKey;
   std::vector<std::string> problems;     // lines not understood
 };
 
@@ -27,6 +37,11 @@ struct EngineOptions {
   std::string configPath = kDefaultConfigPath;
   std::optional<std::string> smbDevice;
   std::optional<std::string> ipmi;
+  std::string listen;      // --listen, $OSM_LISTEN, listen
+  std::string runDir;      // --run-dir, $OSM_RUN_DIR, run_dir
+  std::string adminGroup;  // $OSM_ADMIN_GROUP, admin_group
+  std::string tlsCertificate;  // $OSM_TLS_CERT, tls_cert
+  std::string tlsKey;          // $OSM_TLS_KEY, tls_key
   std::vector<std::string> problems;  // reported once the log exists
   bool showHelp = false;
 };

@@ -39,10 +39,12 @@ void EngineService::work() {
   } catch (const std::system_error&) {
     // The engine still answers and stops cleanly; it only does no monitoring.
   }
+  if (afterStartup_) afterStartup_();
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return stopRequested_; });
   }
+  if (beforeStop_) beforeStop_();
   engine_.stopMonitor();
   if (monitor.joinable()) monitor.join();
   engine_.shutdown();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,13 @@ class EngineService {
 
   // Creates the worker thread; false when it cannot be created.
   bool start();
+  // Work run on the worker thread around the monitor's life: the RPC server
+  // starts once start-up is done and stops before the monitor does. Set
+  // before start().
+  void setHooks(std::function<void()> afterStartup, std::function<void()> beforeStop) {
+    afterStartup_ = std::move(afterStartup);
+    beforeStop_ = std::move(beforeStop);
+  }
   void requestStop();
   // True once the worker has shut the engine down.
   bool waitForEnd(std::chrono::milliseconds timeout);
@@ -29,6 +37,8 @@ class EngineService {
   void work();
 
   Engine& engine_;
+  std::function<void()> afterStartup_;
+  std::function<void()> beforeStop_;
   std::thread worker_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "engine_options.h"
 #include "engine_service.h"
+#include "rpc_server.h"
 
 namespace {
 
@@ -23,9 +24,11 @@ constexpr auto kStopReportInterval = std::chrono::seconds(15);
 constexpr const char* kStopExtension = "EXTEND_TIMEOUT_USEC=20000000";
 
 constexpr const char* kUsage =
-    "usage: osmdataengine [--data-dir DIR] [--config FILE]\n"
+    "usage: osmdataengine [--data-dir DIR] [--config FILE] [--listen HOST:PORT] [--run-dir DIR]\n"
     "  --data-dir DIR  board configuration, settings and alert log (else $OSM_DATA_DIR, else /var/lib/osm)\n"
-    "  --config FILE   platform settings (default /etc/osm/osmdataengine.conf; may be missing)\n";
+    "  --config FILE   platform settings (default /etc/osm/osmdataengine.conf; may be missing)\n"
+    "  --listen ADDR   remote calls over TLS (else $OSM_LISTEN, else 0.0.0.0:7353; empty: none)\n"
+    "  --run-dir DIR   the local socket's directory (else $OSM_RUN_DIR, else /run/osm; empty: none)\n";
 
 sigset_t stopSignals() {
   sigset_t set;
@@ -53,6 +56,13 @@ int run(const EngineOptions& options, EngineLog& log) {
   SystemWallClock clock;
   Engine engine(EngineEnvironment{.dataDir = options.dataDir, .loader = loader, .clock = clock, .log = log});
   EngineService service(engine);
+  RpcServer rpc(engine, log,
+                RpcServerOptions{.listenAddress = options.listen,
+                                 .runDir = options.runDir,
+                                 .administratorsGroup = options.adminGroup,
+                                 .tlsCertificate = options.tlsCertificate,
+                                 .tlsKey = options.tlsKey});
+  service.setHooks([&rpc] { rpc.start(); }, [&rpc] { rpc.stop(); });
   if (!service.start()) {
     log.error("cannot create the worker thread");
     return EXIT_FAILURE;

@@ -16,6 +16,14 @@ std::optional<Record> findOfType(const std::vector<Record>& records, uint8_t typ
 
 }  // namespace
 
+bool RecordList::editFullRecord(uint8_t sensorNumber, const std::function<bool(Record&)>& edit) {
+  std::lock_guard guard(lock_);
+  for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
+    if (sdr::recordType(*it) == sdr::kFullSensorRecord && sdr::sensorNumber(*it) == sensorNumber) return edit(*it);
+  }
+  return false;
+}
+
 void RecordList::clear() {
   std::lock_guard guard(lock_);
   records_.clear();

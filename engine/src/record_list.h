@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -25,6 +26,9 @@ class RecordList {
   std::optional<Record> findSensorRecord(uint8_t sensorNumber) const;
   // Only the sensor's full record.
   std::optional<Record> findFullRecord(uint8_t sensorNumber) const;
+  // Changes the sensor's full record in place under the record lock; false
+  // when there is none or `edit` refuses.
+  bool editFullRecord(uint8_t sensorNumber, const std::function<bool(Record&)>& edit);
 
  private:
   std::mutex& lock_;

@@ -1,0 +1,377 @@
+#include "procedures.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine.h"
+#include "list_data.h"
+#include "reading_conversion.h"
+#include "sdr_record.h"
+
+namespace osm::engine {
+namespace {
+
+constexpr uint8_t kBmcWatchdogLimit = 100;
+constexpr double kSecondsPerMinute = 60.0;
+
+bool isServedType(uint8_t sensorType) {
+  return sensorType == sdr::kSensorTypeTemperature || sensorType == sdr::kSensorTypeVoltage ||
+         sensorType == sdr::kSensorTypeFan;
+}
+
+std::optional<double> convertForShow(uint8_t raw, sdr::RecordBytes record) {
+  std::optional<double> value = rawToValue(raw, record);
+  if (value && sdr::isFanPerSecond(record)) *value *= kSecondsPerMinute;
+  return value;
+}
+
+int32_t flagOf(uint16_t mask) { return (mask & kCriticalMask) != 0 ? 1 : 0; }
+
+uint16_t withFlag(uint16_t mask, int32_t flag) {
+  return flag != 0 ? static_cast<uint16_t>(mask | kCriticalMask) : static_cast<uint16_t>(mask & ~kCriticalMask);
+}
+
+std::string littleEndianCount(std::size_t count) {
+  const auto value = static_cast<uint32_t>(count);
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                     static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+}
+
+ListDataAnswer success(std::string data) { return ListDataAnswer{0, std::move(data)}; }
+ListDataAnswer failure(int32_t error) { return ListDataAnswer{error, {}}; }
+
+bool indexWithin(uint16_t index, std::size_t count) { return index != 0 && index <= count; }
+
+}  // namespace
+
+// The state read and the record look-up are two lock holds: a reload in
+// between makes the procedure fail, never see a mix.
+std::optional<SensorState> EngineProcedures::stateAt(int32_t index) {
+  std::lock_guard guard(engine_.locks_.state);
+  if (index < 1 || static_cast<std::size_t>(index) > engine_.sensors_.size()) return std::nullopt;
+  return engine_.sensors_[static_cast<std::size_t>(index) - 1].state;
+}
+
+std::optional<Record> EngineProcedures::fullRecordAt(int32_t index) {
+  const std::optional<SensorState> state = stateAt(index);
+  if (!state) return std::nullopt;
+  return engine_.records_.findFullRecord(state->sensorNumber);
+}
+
+ListDataAnswer EngineProcedures::getListData(uint32_t code) {
+  const ListDataCode c = decodeListDataCode(code);
+  switch (c.listClass) {
+    case kListInventory:
+    case kListRecords:
+    case kListSensors:
+    case kListEventLog:
+      if (c.operation == kListOperationAbort) return failure(kErrorAborted);
+      break;
+    case kListBlobA:
+      if (c.operation == kListOperationBlob) return failure(kErrorNoData);
+      return failure(c.operation == kListOperationAbort ? 14 : kErrorInvalidData);
+    case kListBlobB:
+      return failure((c.operation & kListOperationAbort) != 0 ? kErrorAborted : kErrorNoData);
+    default:
+      return failure(kErrorInvalidData);
+  }
+
+  if (c.listClass == kListInventory) {
+    // Inventory fields come from a BMC; without one the three lists are empty.
+    const bool knownList = c.selectorHigh() == 1 && c.selectorLow() >= 2 && c.selectorLow() <= 4;
+    if (!knownList) return failure(kErrorInvalidData);
+    if (c.kind == 1) return success(littleEndianCount(0));
+    if (c.kind == 3) return failure(kErrorNoData);
+    return failure(kErrorInvalidData);
+  }
+  if (c.listClass == kListEventLog) {
+    // Likewise the event log.
+    if (c.selector == 0x11) return success(littleEndianCount(0));
+    if (c.selector == 0x12) return failure(kErrorNoData);
+    return failure(kErrorInvalidData);
+  }
+  if (c.listClass == kListRecords) {
+    if (c.selectorHigh() == 1) return success(littleEndianCount(engine_.records_.count()));
+    if (c.selectorHigh() != 3) return failure(kErrorInvalidData);
+    const std::vector<Record> records = engine_.records_.records();
+    if (!indexWithin(c.index, records.size())) return failure(kErrorNoData);
+    const Record& record = records[c.index - 1];
+    return success(std::string(record.begin(), record.end()));
+  }
+
+  // Sensors.
+  const std::vector<SensorState> states = engine_.sensorStates();
+  auto stateBytes = [&](std::size_t from, std::size_t to) -> ListDataAnswer {
+    if (!indexWithin(c.index, states.size())) return failure(kErrorNoData);
+    const SensorStateBytes bytes = encodeSensorState(states[c.index - 1]);
+    return success(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(to)));
+  };
+  switch (c.selector) {
+    case 0x11: return success(littleEndianCount(states.size()));
+    case 0x14: return success(engine_.settings().emailAddress + '\0');
+    case 0x15: return stateBytes(state_layout::kSensorNumber, state_layout::kReading);
+    case 0x16: return stateBytes(state_layout::kBeepMask, state_layout::kSize);
+    default: break;
+  }
+  switch (c.selectorHigh()) {
+    case 1: return success({});
+    case 2: return success(littleEndianCount(states.size()));
+    case 3: return stateBytes(state_layout::kReading, state_layout::kBeepMask);
+    default: return failure(kErrorInvalidData);
+  }
+}
+
+int32_t EngineProcedures::getBoardModel(int32_t& model) {
+  model = static_cast<int32_t>(engine_.boardModel());
+  return 1;
+}
+
+int32_t EngineProcedures::getSensorValue(int32_t index, double& value) {
+  const std::optional<SensorState> state = stateAt(index);
+  if (!state) return 0;
+  const std::optional<Record> record = engine_.records_.findFullRecord(state->sensorNumber);
+  if (!record) return 0;
+  const std::optional<double> converted = convertForShow(state->raw(), *record);
+  if (!converted) return 0;
+  value = *converted;
+  return isServedType(sdr::byteAt(*record, sdr::kSensorType)) ? 1 : 0;
+}
+
+int32_t EngineProcedures::getSensorName(int32_t index, int32_t capacity, std::string& name) {
+  const std::optional<Record> record = fullRecordAt(index);
+  if (!record) return 0;
+  std::string id = sdr::idString(*record);
+  if (capacity < 0 || id.size() > static_cast<std::size_t>(capacity)) return 0;
+  name = std::move(id);
+  return 1;
+}
+
+int32_t EngineProcedures::getSensorUnit(int32_t index, int32_t capacity, std::string& unit) {
+  const std::optional<Record> record = fullRecordAt(index);
+  if (!record) return 0;
+  std::string text;
+  switch (sdr::byteAt(*record, sdr::kSensorType)) {
+    case sdr::kSensorTypeTemperature: text = "C"; break;
+    case sdr::kSensorTypeVoltage: text = "V"; break;
+    case sdr::kSensorTypeFan: text = "RPM"; break;
+    default: return 0;
+  }
+  if (capacity < 0 || text.size() > static_cast<std::size_t>(capacity)) return 0;
+  unit = std::move(text);
+  return 1;
+}
+
+int32_t EngineProcedures::getSensorLimit(int32_t index, double& upper, double& lower) {
+  const std::optional<Record> record = fullRecordAt(index);
+  if (!record) return 0;
+  const std::optional<double> up = convertForShow(sdr::byteAt(*record, sdr::kUpperCritical), *record);
+  const std::optional<double> low = convertForShow(sdr::byteAt(*record, sdr::kLowerCritical), *record);
+  if (!up || !low) return 0;
+  upper = *up;
+  lower = *low;
+  return isServedType(sdr::byteAt(*record, sdr::kSensorType)) ? 1 : 0;
+}
+
+int32_t EngineProcedures::getSensorPosition(int32_t index, std::array<int32_t, 4>& position) {
+  const std::optional<SensorState> state = stateAt(index);
+  if (!state) return 0;
+  std::array<int, 4> out{};
+  const std::optional<int> result = engine_.hw_.call(&HardwareLibrary::Entries::getSensorPosByNum,
+                                                     int{state->sensorNumber}, &out[0], &out[1], &out[2], &out[3]);
+  if (!result) return 0;
+  std::copy(out.begin(), out.end(), position.begin());
+  return *result;
+}
+
+int32_t EngineProcedures::getSensorPwm(int32_t index, uint8_t& pwm) {
+  const std::optional<SensorState> state = stateAt(index);
+  if (!state) return 0;
+  unsigned char out = 0;
+  const std::optional<int> result =
+      engine_.hw_.call(&HardwareLibrary::Entries::getSensorPwmByNum, int{state->sensorNumber}, &out);
+  if (!result) return 0;
+  pwm = out;
+  return *result;
+}
+
+int32_t EngineProcedures::getSensorFlags(int32_t index, AlertFlags& flags) {
+  const std::optional<SensorState> state = stateAt(index);
+  if (!state) return 0;
+  flags = AlertFlags{flagOf(state->beepMask), flagOf(state->mailMask), flagOf(state->rebootMask),
+                     flagOf(state->powerDownMask)};
+  return 1;
+}
+
+int32_t EngineProcedures::getWatchdog() { return engine_.watchdogAvailable() ? 1 : 0; }
+
+int32_t EngineProcedures::setWatchdog(int32_t minutes) {
+  if (!engine_.watchdogAvailable()) return 0;
+  std::lock_guard guard(engine_.locks_.watchdog);
+  auto armed = static_cast<uint8_t>(minutes & 0xFF);
+  if (engine_.mode() == EngineMode::kBmc) {
+    // The BMC's own watchdog requests belong to the BMC access, which this
+    // engine does not have yet: only the limit and the stored minutes apply.
+    armed = std::min(armed, kBmcWatchdogLimit);
+  } else {
+    engine_.hw_.call(&HardwareLibrary::Entries::setWatchdog, int{armed}, 1);
+  }
+  engine_.watchdogMinutes_ = armed;
+  return 1;
+}
+
+int32_t EngineProcedures::putWatchdog() {
+  if (!engine_.watchdogAvailable()) return 0;
+  std::lock_guard guard(engine_.locks_.watchdog);
+  if (engine_.mode() != EngineMode::kBmc) engine_.hw_.call(&HardwareLibrary::Entries::putWatchdog);
+  engine_.watchdogMinutes_ = 0;
+  return 1;
+}
+
+int32_t EngineProcedures::getSdrEntryCount() {
+  std::lock_guard guard(engine_.locks_.state);
+  return static_cast<int32_t>(engine_.sensors_.size());
+}
+
+int32_t EngineProcedures::getFanDuty(int32_t index, uint8_t& duty) {
+  const std::optional<SensorState> state = stateAt(index);
+  if (!state) return 0;
+  duty = state->fanDuty;
+  return 1;
+}
+
+int32_t EngineProcedures::setFanPwm(int32_t index, uint8_t divisorCode, uint8_t duty) {
+  const std::optional<SensorState> state = stateAt(index);
+  if (!state) return 0;
+  return engine_.hw_
+      .call(&HardwareLibrary::Entries::setFanPWMByNum, int{state->sensorNumber}, int{divisorCode}, int{duty})
+      .value_or(0);
+}
+
+int32_t EngineProcedures::setSensorLimit(int32_t index, double upper, double lower) {
+  const std::optional<SensorState> state = stateAt(index);
+  if (!state) return 0;
+  const std::optional<Record> record = engine_.records_.findFullRecord(state->sensorNumber);
+  if (!record) return 0;
+  switch (sdr::byteAt(*record, sdr::kSensorType)) {
+    case sdr::kSensorTypeTemperature:
+    case sdr::kSensorTypeVoltage: break;
+    case sdr::kSensorTypeFan:
+      if (sdr::isFanPerSecond(*record)) {
+        upper /= kSecondsPerMinute;
+        lower /= kSecondsPerMinute;
+      }
+      break;
+    default: return 0;
+  }
+  const std::optional<uint8_t> rawUpper = valueToRaw(upper, *record);
+  const std::optional<uint8_t> rawLower = valueToRaw(lower, *record);
+  if (!rawUpper || !rawLower) return 0;
+  return engine_.records_.editFullRecord(state->sensorNumber, [&](Record& bytes) {
+    if (bytes.size() <= sdr::kLowerCritical) return false;
+    bytes[sdr::kUpperCritical] = *rawUpper;
+    bytes[sdr::kLowerCritical] = *rawLower;
+    return true;
+  }) ? 1 : 0;
+}
+
+int32_t EngineProcedures::setSensorFlags(int32_t index, const AlertFlags& flags) {
+  uint8_t number = 0;
+  {
+    std::lock_guard guard(engine_.locks_.state);
+    if (index < 1 || static_cast<std::size_t>(index) > engine_.sensors_.size()) return 0;
+    SensorState& state = engine_.sensors_[static_cast<std::size_t>(index) - 1].state;
+    state.beepMask = withFlag(state.beepMask, flags.beep);
+    state.mailMask = withFlag(state.mailMask, flags.mail);
+    state.rebootMask = withFlag(state.rebootMask, flags.reboot);
+    state.powerDownMask = withFlag(state.powerDownMask, flags.powerDown);
+    number = state.sensorNumber;
+  }
+  engine_.hw_.call(&HardwareLibrary::Entries::setSensorFlagByNum, int{number}, flags.beep, flags.mail, flags.reboot,
+                   flags.powerDown);
+  return 1;
+}
+
+int32_t EngineProcedures::reboot(const CallerAccount& caller) {
+  engine_.rebootCommand(caller);
+  return 1;
+}
+
+int32_t EngineProcedures::powerDown(const CallerAccount& caller) {
+  engine_.powerDownCommand(caller);
+  return 1;
+}
+
+int32_t EngineProcedures::commitSdr() {
+  // Records go back newest first, as the engine's list runs.
+  const std::vector<Record> records = engine_.records_.records();
+  using E = HardwareLibrary::Entries;
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    engine_.hw_.call(&E::addSdrEntry, static_cast<const unsigned char*>(it->data()), static_cast<int>(it->size()));
+  }
+  return engine_.hw_.call(&E::finalizeSdrEdit).value_or(0);
+}
+
+int32_t EngineProcedures::setEmailAddress(std::string_view address, std::string_view server) {
+  engine_.setMailSettings(std::string(address), std::string(server));
+  return 1;
+}
+
+MailAnswer EngineProcedures::getEmailAddress(int32_t addressCapacity, int32_t serverCapacity) {
+  const EngineSettings settings = engine_.settings();
+  MailAnswer answer;
+  if (!settings.emailAddress.empty()) answer.address = settings.emailAddress + '\0';
+  if (!settings.smtpServer.empty()) answer.server = settings.smtpServer + '\0';
+  if (addressCapacity < 0 || serverCapacity < 0 || answer.address.size() > static_cast<std::size_t>(addressCapacity) ||
+      answer.server.size() > static_cast<std::size_t>(serverCapacity)) {
+    return MailAnswer{};
+  }
+  answer.result = 1;
+  return answer;
+}
+
+int32_t EngineProcedures::getAlertLog(std::string& content) {
+  content = engine_.alertLog().readAll().value_or(std::string{});
+  return 1;
+}
+
+int32_t EngineProcedures::clearAlertLog() {
+  engine_.alertLog().clear();
+  return 1;
+}
+
+int32_t EngineProcedures::setMonitorRate(int32_t seconds) {
+  engine_.setMonitorRate(static_cast<uint32_t>(seconds));
+  return 1;
+}
+
+int32_t EngineProcedures::testEmailSetting(std::string_view address, std::string_view server) {
+  if (address.empty() || server.empty()) return 0;
+  engine_.actions_.mailSend3(std::string(address), std::string(kTestMailBody), std::string(server));
+  return 0;
+}
+
+int32_t EngineProcedures::customCmdWithInt(int32_t command, int32_t& value) {
+  int out = value;
+  if (!engine_.hw_.call(&HardwareLibrary::Entries::customCmdWithInt, command, &out)) return kErrorInvalidData;
+  value = out;
+  return 0;
+}
+
+int32_t EngineProcedures::setAutoPwm(int32_t on) {
+  std::lock_guard fileGuard(engine_.locks_.settingsFile);
+  {
+    std::lock_guard guard(engine_.locks_.state);
+    engine_.settings_.autoPwm = on != 0;
+  }
+  engine_.keepUnreadSettingsFile_ = false;
+  engine_.writeSettings();
+  return 0;
+}
+
+int32_t EngineProcedures::getAutoPwm(int32_t& on) {
+  on = engine_.settings().autoPwm ? 1 : 0;
+  return 0;
+}
+
+}  // namespace osm::engine

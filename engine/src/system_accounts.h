@@ -1,0 +1,41 @@
+// The account services of this machine: PAM for passwords, the user and group
+// databases for administrators (root and the members of one group), the
+// resolver for the host's DNS domain.
+#pragma once
+
+#include <sys/types.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "logon_check.h"
+
+namespace osm::engine {
+
+inline constexpr const char* kDefaultAdministratorsGroup = "sudo";
+
+class SystemAccounts final : public AccountServices {
+ public:
+  explicit SystemAccounts(std::string administratorsGroup) : group_(std::move(administratorsGroup)) {}
+
+  bool checkPassword(const std::string& user, const std::string& password) override;
+  bool isAdministrator(const std::string& user) override;
+  std::optional<std::string> dnsDomain() override;
+
+  // For callers known by their uid (the local socket).
+  bool isAdministratorUid(uid_t uid);
+  std::optional<std::string> userName(uid_t uid);
+  const std::string& administratorsGroup() const { return group_; }
+  std::optional<gid_t> administratorsGid();
+
+ private:
+  bool memberOfGroup(const std::string& user, uid_t uid, gid_t primaryGroup);
+
+  std::string group_;
+  // The user and group lookups (and some PAM modules) are not safe to run in
+  // parallel everywhere: one account question at a time.
+  std::mutex mutex_;
+};
+
+}  // namespace osm::engine

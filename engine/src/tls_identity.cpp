@@ -1,0 +1,130 @@
+#include "tls_identity.h"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "atomic_file.h"
+#include "unique_fd.h"
+#include "wire_identity.h"
+
+namespace osm::engine {
+namespace {
+
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+  void operator()(T* p) const { Free(p); }
+};
+using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
+using Certificate = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+using Extension = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION, X509_EXTENSION_free>>;
+
+constexpr long kValiditySeconds = 10L * 365 * 24 * 3600;
+
+std::string bioText(BIO* bio) {
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio, &data);
+  return std::string(data, static_cast<std::size_t>(length));
+}
+
+bool addExtension(X509* certificate, int nid, const char* value) {
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+  Extension extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value));
+  return extension && X509_add_ext(certificate, extension.get(), -1) == 1;
+}
+
+std::optional<std::string> readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::optional<TlsIdentity> makeSelfSignedIdentity(const std::string& commonName, std::string& error) {
+  Key key(EVP_EC_gen("P-256"));
+  Certificate certificate(X509_new());
+  if (!key || !certificate) {
+    error = "cannot make a key";
+    return std::nullopt;
+  }
+  X509* c = certificate.get();
+  X509_set_version(c, 2);
+  unsigned char serial[16];
+  RAND_bytes(serial, sizeof(serial));
+  serial[0] &= 0x7F;
+  BIGNUM* number = BN_bin2bn(serial, sizeof(serial), nullptr);
+  BN_to_ASN1_INTEGER(number, X509_get_serialNumber(c));
+  BN_free(number);
+  X509_gmtime_adj(X509_getm_notBefore(c), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(c), kValiditySeconds);
+  X509_set_pubkey(c, key.get());
+  X509_NAME* name = X509_get_subject_name(c);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
+                             -1, 0);
+  X509_set_issuer_name(c, name);
+  const std::string altName = "DNS:" + commonName;
+  // It is its own trust anchor on the client, hence a CA that may sign only itself.
+  const bool extended = addExtension(c, NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
+                        addExtension(c, NID_key_usage, "critical,digitalSignature,keyCertSign") &&
+                        addExtension(c, NID_ext_key_usage, "serverAuth") &&
+                        addExtension(c, NID_subject_alt_name, altName.c_str()) &&
+                        addExtension(c, NID_subject_key_identifier, "hash");
+  if (!extended || X509_sign(c, key.get(), EVP_sha256()) == 0) {
+    error = "cannot sign the certificate";
+    return std::nullopt;
+  }
+  Bio certificateText(BIO_new(BIO_s_mem()));
+  Bio keyText(BIO_new(BIO_s_mem()));
+  if (!certificateText || !keyText || PEM_write_bio_X509(certificateText.get(), c) != 1 ||
+      PEM_write_bio_PrivateKey(keyText.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+    error = "cannot encode the certificate";
+    return std::nullopt;
+  }
+  return TlsIdentity{bioText(certificateText.get()), bioText(keyText.get())};
+}
+
+std::optional<TlsIdentity> loadOrCreateTlsIdentity(const std::string& certificatePath, const std::string& keyPath,
+                                                   std::string& error) {
+  if (!exists(certificatePath) && !exists(keyPath)) {
+    std::optional<TlsIdentity> made = makeSelfSignedIdentity(rpc::kCertificateName, error);
+    if (!made) return std::nullopt;
+    // The replacement keeps the mode of the file it replaces: the key file
+    // exists, owner-only, before the key is written to it.
+    const UniqueFd placeholder(::open(keyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!placeholder || !writeFileAtomically(keyPath, made->privateKeyPem) ||
+        !writeFileAtomically(certificatePath, made->certificatePem)) {
+      error = "cannot write " + keyPath + " and " + certificatePath;
+      return std::nullopt;
+    }
+    return made;
+  }
+  std::optional<std::string> certificate = readWhole(certificatePath);
+  std::optional<std::string> key = readWhole(keyPath);
+  if (!certificate || !key) {
+    error = "cannot read " + (certificate ? keyPath : certificatePath);
+    return std::nullopt;
+  }
+  return TlsIdentity{std::move(*certificate), std::move(*key)};
+}
+
+}  // namespace osm::engine

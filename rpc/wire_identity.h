@@ -1,0 +1,27 @@
+// What client and engine agree on beyond the procedures: where the engine
+// listens and how a call carries its caller's identity.
+#pragma once
+
+#include <cstdint>
+
+namespace osm::rpc {
+
+inline constexpr uint16_t kDefaultEnginePort = 7353;
+inline constexpr const char* kDefaultRunDir = "/run/osm";
+inline constexpr const char* kLocalSocketName = "osmdataengine.sock";
+
+// The engine's certificate names itself with this; the client pins the
+// certificate it saw first and checks the name against it.
+inline constexpr const char* kCertificateName = "osmdataengine";
+
+// Call metadata. The password may hold any byte, so it travels binary-safe.
+inline constexpr const char* kUserKey = "osm-user";
+inline constexpr const char* kDomainKey = "osm-domain";
+inline constexpr const char* kPasswordKey = "osm-password-bin";
+
+// Generous bound for any one text or array; larger lengths are refused.
+inline constexpr int32_t kMaxTextLength = 4096;
+// The alert log may be large; it is still bounded by gRPC's message size.
+inline constexpr int32_t kMaxMessageBytes = 64 * 1024 * 1024;
+
+}  // namespace osm::rpc
