@@ -1,8 +1,7 @@
 #include "mail_service.h"
 
-#include <condition_variable>
-
 #include "delivery_addresses.h"
+#include "interruptible_sleep.h"
 #include "mail_attempt.h"
 #include "mail_limits.h"
 #include "smtp_client.h"
@@ -12,13 +11,6 @@ namespace {
 
 bool attemptOnce(MailMessage& message, const std::string& domain, std::stop_token stop) {
   return deliverToServer(message, bestMailExchanger(domain), std::nullopt, std::nullopt, stop);
-}
-
-void sleepFor(std::stop_token stop, std::chrono::milliseconds duration) {
-  std::mutex m;
-  std::condition_variable_any cv;
-  std::unique_lock lock(m);
-  cv.wait_for(lock, stop, duration, [] { return false; });
 }
 
 }  // namespace
@@ -93,7 +85,7 @@ void MailService::retryLoop(std::stop_token stop) {
         }
       }
     }
-    sleepFor(stop, settings_.retryInterval);
+    sleepUnlessStopped(stop, settings_.retryInterval);
   }
 }
 

@@ -6,24 +6,16 @@
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
 
+#include "interruptible_sleep.h"
 #include "unique_fd.h"
 
 namespace osm::act {
 namespace {
 
 constexpr long kPitClockHz = 1193180;
-
-void waitFor(std::stop_token stop, std::chrono::milliseconds length) {
-  std::mutex m;
-  std::condition_variable_any cv;
-  std::unique_lock lock(m);
-  cv.wait_for(lock, stop, length, [] { return false; });
-}
 
 UniqueFd openSpeakerEvdev() {
   DIR* dir = ::opendir("/dev/input/by-path");
@@ -52,17 +44,17 @@ bool writeTone(int fd, int frequencyHz) {
 
 void soundTone(int frequencyHz, std::chrono::milliseconds length, std::stop_token stop) {
   if (UniqueFd evdev = openSpeakerEvdev(); evdev && writeTone(evdev.get(), frequencyHz)) {
-    waitFor(stop, length);
+    sleepUnlessStopped(stop, length);
     writeTone(evdev.get(), 0);
     return;
   }
   UniqueFd console(::open("/dev/console", O_WRONLY | O_NOCTTY | O_CLOEXEC));
   if (console && ::ioctl(console.get(), KIOCSOUND, kPitClockHz / frequencyHz) == 0) {
-    waitFor(stop, length);
+    sleepUnlessStopped(stop, length);
     ::ioctl(console.get(), KIOCSOUND, 0);
     return;
   }
-  waitFor(stop, length);
+  sleepUnlessStopped(stop, length);
 }
 
 }  // namespace osm::act
