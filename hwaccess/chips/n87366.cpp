@@ -40,26 +40,31 @@ bool N87366::unitBase(uint8_t logicalDevice, uint32_t& base) {
 
 int N87366::Initialize() {
   if (!unitBase(kLogicalDeviceFans, fanBase_)) return 0;
+  // A voltage or temperature unit whose base cannot be read stays at 0: absent.
+  // Its set-up writes are skipped rather than sent to ports 8 to 14, which belong
+  // to the DMA controller.
   unitBase(kLogicalDeviceVoltages, voltageBase_);
   unitBase(kLogicalDeviceTemps, tempBase_);
   struct Write {
-    uint32_t port;
+    uint32_t base;
+    uint32_t offset;
     uint8_t value;
   };
   // Enable the units and the three temperature channels with their settings.
   const std::array<Write, 9> setup = {{
-      {tempBase_ + kUnitConfig, 0x00},
-      {voltageBase_ + kUnitConfig, 0x00},
-      {tempBase_ + kUnitConfig, 0x00},
-      {tempBase_ + 9, 0x0F},
-      {tempBase_ + 10, 0x08},
-      {tempBase_ + 11, 0x05},
-      {tempBase_ + 12, 0x35},
-      {tempBase_ + 13, 0x3D},
-      {tempBase_ + 14, 0x3D},
+      {tempBase_, kUnitConfig, 0x00},
+      {voltageBase_, kUnitConfig, 0x00},
+      {tempBase_, kUnitConfig, 0x00},
+      {tempBase_, 9, 0x0F},
+      {tempBase_, 10, 0x08},
+      {tempBase_, 11, 0x05},
+      {tempBase_, 12, 0x35},
+      {tempBase_, 13, 0x3D},
+      {tempBase_, 14, 0x3D},
   }};
   for (const Write& write : setup) {
-    if (!device().PortWrite(write.port, 0xFF, write.value)) return 0;
+    if (write.base == 0) continue;
+    if (!device().PortWrite(write.base + write.offset, 0xFF, write.value)) return 0;
   }
   initialized_ = 1;
   return 1;
@@ -86,6 +91,7 @@ bool N87366::readFan(uint8_t fan, uint8_t& raw) {
 }
 
 bool N87366::readChannel(uint32_t base, uint8_t channel, uint8_t& raw) {
+  if (base == 0) return false;  // unit absent
   if (!device().PortWrite(base + kUnitChannel, 0xFF, channel) || !device().PortWrite(base + kUnitControl, 0xFF, 1)) {
     return false;
   }

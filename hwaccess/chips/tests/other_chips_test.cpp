@@ -243,6 +243,21 @@ TEST_F(N87366Test, InitializeFindsUnitBasesAndEnablesTemperatureUnit) {
                  portW(0x64B, 0x05), portW(0x64C, 0x35), portW(0x64D, 0x3D), portW(0x64E, 0x3D)}));
 }
 
+TEST_F(N87366Test, AUnitWithoutABaseIsNeverAddressedAtPortZero) {
+  // Only the fan unit's base can be read.
+  bus.reader = [this](const Op& op) -> std::optional<uint8_t> {
+    if (op.kind == OpKind::IdxRead && op.index == 0x60) return 0x06;
+    return std::nullopt;
+  };
+  bus.fails = [this](const Op& op) { return op.kind == OpKind::IdxRead && bus.idx(0x2E, 0x07) != 9; };
+  ASSERT_EQ(chip.Initialize(), 1);
+  EXPECT_EQ(chip.tempBase(), 0u);
+  uint8_t raw = 0;
+  EXPECT_EQ(chip.ReadRaw(0, 0x60, raw), 0);
+  EXPECT_EQ(chip.ReadRaw(0, 0x30, raw), 0);
+  for (const Op& op : bus.ops) EXPECT_GE(op.target, 0x2Eu) << op;
+}
+
 TEST_F(N87366Test, InitializeNeedsTheFanUnit) {
   bus.fails = [](const Op& op) { return op.kind == OpKind::IdxRead; };
   EXPECT_EQ(chip.Initialize(), 0);
