@@ -69,84 +69,109 @@ bool bankOption(Words w, size_t index, int& bank) {
   return true;
 }
 
-CommandResult registerAccess(Board& board, Words w, bool write) {
-  if (w.size() < 2) return failure("what to " + w[0] + "?");
-  const std::string& space = w[1];
+CommandResult wrongArguments(const Numbers& n) { return failure(n.ok() ? "wrong arguments" : n.error()); }
+
+// peek smbus ADDR REG | poke smbus ADDR REG VALUE
+CommandResult smbusAccess(Board& board, Words w, bool write) {
   Numbers n(w);
-  const size_t valueAt = w.size() - 1;
-  if (space == "smbus") {
-    const auto address = n.at(2, 0xFE);
-    const auto reg = n.at(3, 255);
-    const auto value = write ? n.at(4, 255) : 0;
-    if (!n.ok() || w.size() != (write ? 5u : 4u)) return failure(n.ok() ? "wrong arguments" : n.error());
-    for (const auto& [name, chip] : board.chips()) {
-      const auto at = chip->smbusAddress();
-      if (!at || (*at & 0xFE) != (address & 0xFE)) continue;
-      if (!write) return success(hexByte(chip->peek(static_cast<uint8_t>(reg), -1)));
-      chip->poke(static_cast<uint8_t>(reg), static_cast<uint8_t>(value), -1);
-      return success();
-    }
-    return failure("no chip at SMBus address " + w[2]);
-  }
-  if (space == "chip") {
-    if (w.size() < 4) return failure("wrong arguments");
-    SimChip* chip = board.chip(w[2]);
-    if (!chip) return failure("no chip \"" + w[2] + "\"");
-    const auto reg = n.at(3, 255);
-    const auto value = write ? n.at(4, 255) : 0;
-    int bank = -1;
-    const size_t bankAt = write ? 5 : 4;
-    if (!n.ok()) return failure(n.error());
-    if (w.size() > bankAt + 1 || !bankOption(w, bankAt, bank)) return failure("wrong arguments");
-    if (!write) return success(hexByte(chip->peek(static_cast<uint8_t>(reg), bank)));
-    chip->poke(static_cast<uint8_t>(reg), static_cast<uint8_t>(value), bank);
+  const auto address = n.at(2, 0xFE);
+  const auto reg = static_cast<uint8_t>(n.at(3, 255));
+  const auto value = static_cast<uint8_t>(write ? n.at(4, 255) : 0);
+  if (!n.ok() || w.size() != (write ? 5u : 4u)) return wrongArguments(n);
+  for (const auto& [name, chip] : board.chips()) {
+    const auto at = chip->smbusAddress();
+    if (!at || (*at & 0xFE) != (address & 0xFE)) continue;
+    if (!write) return success(hexByte(chip->peek(reg, -1)));
+    chip->poke(reg, value, -1);
     return success();
   }
-  if (space == "port") {
-    const auto port = static_cast<uint16_t>(n.at(2, 0xFFFF));
-    const auto value = static_cast<uint8_t>(write ? n.at(3, 255) : 0);
-    if (!n.ok() || w.size() != (write ? 4u : 3u)) return failure(n.ok() ? "wrong arguments" : n.error());
-    uint8_t read = 0;
-    if (write ? board.portOut(port, value) : board.portIn(port, read)) return success(write ? "" : hexByte(read));
-    return failure("nothing answers at port " + w[2]);
-  }
-  if (space == "sio") {
-    if (w.size() != (write ? 6u : 5u)) return failure("wrong arguments");
-    SuperIo* sio = board.superIo(static_cast<uint16_t>(n.at(2, 0xFFFF)));
-    std::optional<uint8_t> ldn;
-    if (w[3] != "global") ldn = static_cast<uint8_t>(n.at(3, 255));
-    const auto reg = static_cast<uint8_t>(n.at(4, 255));
-    const auto value = static_cast<uint8_t>(write ? n.at(5, 255) : 0);
-    if (!n.ok()) return failure(n.error());
-    if (!sio) return failure("no superio at " + w[2]);
-    if (write) return sio->poke(ldn, reg, value) ? success() : failure("no logical device " + w[3]);
-    const auto read = sio->peek(ldn, reg);
-    return read ? success(hexByte(*read)) : failure("no logical device " + w[3]);
-  }
-  if (space == "rtc") {
-    const auto index = static_cast<uint8_t>(n.at(2, 127));
-    const auto value = static_cast<uint8_t>(write ? n.at(3, 255) : 0);
-    if (!n.ok() || w.size() != (write ? 4u : 3u)) return failure(n.ok() ? "wrong arguments" : n.error());
-    if (!write) return success(hexByte(board.rtcByte(index)));
-    board.rtcByte(index) = value;
+  return failure("no chip at SMBus address " + w[2]);
+}
+
+// peek chip NAME REG [bank=N] | poke chip NAME REG VALUE [bank=N]
+CommandResult chipAccess(Board& board, Words w, bool write) {
+  const size_t bankAt = write ? 5 : 4;
+  if (w.size() < bankAt || w.size() > bankAt + 1) return failure("wrong arguments");
+  SimChip* chip = board.chip(w[2]);
+  if (!chip) return failure("no chip \"" + w[2] + "\"");
+  Numbers n(w);
+  const auto reg = static_cast<uint8_t>(n.at(3, 255));
+  const auto value = static_cast<uint8_t>(write ? n.at(4, 255) : 0);
+  int bank = -1;
+  if (!n.ok()) return failure(n.error());
+  if (!bankOption(w, bankAt, bank)) return failure("wrong arguments");
+  if (!write) return success(hexByte(chip->peek(reg, bank)));
+  chip->poke(reg, value, bank);
+  return success();
+}
+
+// peek port PORT | poke port PORT VALUE
+CommandResult portAccess(Board& board, Words w, bool write) {
+  Numbers n(w);
+  const auto port = static_cast<uint16_t>(n.at(2, 0xFFFF));
+  const auto value = static_cast<uint8_t>(write ? n.at(3, 255) : 0);
+  if (!n.ok() || w.size() != (write ? 4u : 3u)) return wrongArguments(n);
+  uint8_t read = 0;
+  if (write ? board.portOut(port, value) : board.portIn(port, read)) return success(write ? "" : hexByte(read));
+  return failure("nothing answers at port " + w[2]);
+}
+
+// peek sio PORT LDN|global REG | poke sio PORT LDN|global REG VALUE
+CommandResult sioAccess(Board& board, Words w, bool write) {
+  if (w.size() != (write ? 6u : 5u)) return failure("wrong arguments");
+  Numbers n(w);
+  SuperIo* sio = board.superIo(static_cast<uint16_t>(n.at(2, 0xFFFF)));
+  std::optional<uint8_t> ldn;
+  if (w[3] != "global") ldn = static_cast<uint8_t>(n.at(3, 255));
+  const auto reg = static_cast<uint8_t>(n.at(4, 255));
+  const auto value = static_cast<uint8_t>(write ? n.at(5, 255) : 0);
+  if (!n.ok()) return failure(n.error());
+  if (!sio) return failure("no superio at " + w[2]);
+  if (write) return sio->poke(ldn, reg, value) ? success() : failure("no logical device " + w[3]);
+  const auto read = sio->peek(ldn, reg);
+  return read ? success(hexByte(*read)) : failure("no logical device " + w[3]);
+}
+
+// peek rtc INDEX | poke rtc INDEX VALUE
+CommandResult rtcAccess(Board& board, Words w, bool write) {
+  Numbers n(w);
+  const auto index = static_cast<uint8_t>(n.at(2, 127));
+  const auto value = static_cast<uint8_t>(write ? n.at(3, 255) : 0);
+  if (!n.ok() || w.size() != (write ? 4u : 3u)) return wrongArguments(n);
+  if (!write) return success(hexByte(board.rtcByte(index)));
+  board.rtcByte(index) = value;
+  return success();
+}
+
+// peek pci BUS DEV FN REG | poke pci BUS DEV FN REG VALUE
+CommandResult pciAccess(Board& board, Words w, bool write) {
+  if (w.size() != (write ? 7u : 6u)) return failure("wrong arguments");
+  Numbers n(w);
+  const auto bus = static_cast<uint8_t>(n.at(2, 255)), device = static_cast<uint8_t>(n.at(3, 31));
+  const auto function = static_cast<uint8_t>(n.at(4, 7)), reg = static_cast<uint8_t>(n.at(5, 255));
+  const auto value = write ? n.at(6, UINT32_MAX) : 0;
+  if (!n.ok()) return failure(n.error());
+  if (write) {
+    board.setPciDword(bus, device, function, reg, value);
     return success();
   }
-  if (space == "pci") {
-    if (w.size() != (write ? 7u : 6u)) return failure("wrong arguments");
-    const auto bus = n.at(2, 255), device = n.at(3, 31), function = n.at(4, 7), reg = n.at(5, 255);
-    const auto value = write ? n.at(valueAt, UINT32_MAX) : 0;
-    if (!n.ok()) return failure(n.error());
-    if (write) {
-      board.setPciDword(bus, device, function, reg, value);
-      return success();
-    }
-    const auto read = board.pciDword(bus, device, function, reg);
-    if (!read) return failure("no configuration dword there");
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X\n", *read);
-    return success(text);
-  }
-  return failure("unknown register space \"" + space + "\"");
+  const auto read = board.pciDword(bus, device, function, reg);
+  if (!read) return failure("no configuration dword there");
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X\n", *read);
+  return success(text);
+}
+
+CommandResult registerAccess(Board& board, Words w, bool write) {
+  using Access = CommandResult (*)(Board&, Words, bool);
+  static const std::pair<std::string_view, Access> kSpaces[] = {
+      {"smbus", smbusAccess}, {"chip", chipAccess}, {"port", portAccess},
+      {"sio", sioAccess},     {"rtc", rtcAccess},   {"pci", pciAccess},
+  };
+  if (w.size() < 2) return failure("what to " + w[0] + "?");
+  for (const auto& [space, access] : kSpaces)
+    if (w[1] == space) return access(board, w, write);
+  return failure("unknown register space \"" + w[1] + "\"");
 }
 
 std::string describeSensor(const Sensor& s) {
