@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "boardsim_process.h"
@@ -56,8 +57,10 @@ class EngineProcess {
   EngineProcess(const fs::path& binary, const fs::path& dataDir, const fs::path& logFile,
                 const std::vector<std::string>& environment)
       : log_(logFile) {
+    // No remote calls: the monitoring is what runs here.
     std::vector<std::string> args = {binary.string(), "--data-dir", dataDir.string(), "--config",
-                                     (logFile.parent_path() / "absent.conf").string()};
+                                     (logFile.parent_path() / "absent.conf").string(), "--listen", "",
+                                     "--run-dir", ""};
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -131,13 +134,19 @@ class EngineDaemonTest : public ::testing::Test {
     fs::copy_file(OSM_ENGINE_BINARY, dir_ / "bin" / "osmdataengine");
     return dir_ / "bin" / "osmdataengine";
   }
-  // Sets the four alert flag lines of one sensor in the board configuration.
+  // Sets the four alert flag lines of one sensor (not a fan: no PWM line) in
+  // the board configuration: its 12th to 15th lines after the name.
   void setAlertFlags(const std::string& sensor, const std::string& flags) {
-    std::string config = readFile(data_ / "mbconfig.txt");
-    const std::regex block("(" + sensor + R"(\r?\n(?:[^\r\n]*\r?\n){11}))[01](\r?\n)[01](\r?\n)[01](\r?\n)[01])");
-    config = std::regex_replace(config, block,
-                                "$1" + flags.substr(0, 1) + "$2" + flags.substr(1, 1) + "$3" + flags.substr(2, 1) + "$4" +
-                                    flags.substr(3, 1));
+    std::istringstream in(readFile(data_ / "mbconfig.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto name = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind(sensor, 0) == 0 && l.find_first_not_of(" \r", sensor.size()) == std::string::npos;
+    });
+    ASSERT_NE(name, lines.end());
+    for (size_t k = 0; k < 4; ++k) *(name + 11 + static_cast<long>(k)) = flags.substr(k, 1);
+    std::string config;
+    for (const std::string& line : lines) config += line + "\n";
     writeFile(data_ / "mbconfig.txt", config);
   }
 
@@ -240,7 +249,9 @@ TEST_F(EngineDaemonTest, LibraryMissingOneExportIsNotUsed) {
 }
 
 TEST_F(EngineDaemonTest, RefusedConfigurationLeavesModeZeroAndTheSettings) {
+  // Neither the configuration nor a record for the board number: nothing to monitor.
   writeFile(data_ / "mbconfig.txt", "this is no board configuration\n");
+  fs::remove(data_ / "mbconf");
   startSimulator();
   EngineProcess engine = startEngine();
   ASSERT_TRUE(engine.waitForLog("started in engine mode 0")) << engine.log();
