@@ -14,9 +14,9 @@ inline constexpr const char* kLocalSocketName = "osmdataengine.sock";
 // certificate it saw first and checks the name against it.
 inline constexpr const char* kCertificateName = "osmdataengine";
 
-// Call metadata. The password may hold any byte, so it travels binary-safe.
-inline constexpr const char* kUserKey = "osm-user";
-inline constexpr const char* kDomainKey = "osm-domain";
+// Call metadata. Names and passwords may hold any byte: all travel binary-safe.
+inline constexpr const char* kUserKey = "osm-user-bin";
+inline constexpr const char* kDomainKey = "osm-domain-bin";
 inline constexpr const char* kPasswordKey = "osm-password-bin";
 
 // Generous bound for any one text or array; larger lengths are refused.

@@ -127,7 +127,7 @@ int32_t EngineProcedures::getBoardModel(int32_t& model) {
   return 1;
 }
 
-int32_t EngineProcedures::getSensorValue(int32_t index, double& value) {
+int32_t EngineProcedures::getSensorValue(int32_t index, std::optional<double>& value) {
   const std::optional<SensorState> state = stateAt(index);
   if (!state) return 0;
   const std::optional<Record> record = engine_.records_.findFullRecord(state->sensorNumber);
@@ -162,29 +162,28 @@ int32_t EngineProcedures::getSensorUnit(int32_t index, int32_t capacity, std::st
   return 1;
 }
 
-int32_t EngineProcedures::getSensorLimit(int32_t index, double& upper, double& lower) {
+int32_t EngineProcedures::getSensorLimit(int32_t index, std::optional<std::pair<double, double>>& limits) {
   const std::optional<Record> record = fullRecordAt(index);
   if (!record) return 0;
   const std::optional<double> up = convertForShow(sdr::byteAt(*record, sdr::kUpperCritical), *record);
   const std::optional<double> low = convertForShow(sdr::byteAt(*record, sdr::kLowerCritical), *record);
   if (!up || !low) return 0;
-  upper = *up;
-  lower = *low;
+  limits = std::pair(*up, *low);
   return isServedType(sdr::byteAt(*record, sdr::kSensorType)) ? 1 : 0;
 }
 
-int32_t EngineProcedures::getSensorPosition(int32_t index, std::array<int32_t, 4>& position) {
+int32_t EngineProcedures::getSensorPosition(int32_t index, std::optional<std::array<int32_t, 4>>& position) {
   const std::optional<SensorState> state = stateAt(index);
   if (!state) return 0;
   std::array<int, 4> out{};
   const std::optional<int> result = engine_.hw_.call(&HardwareLibrary::Entries::getSensorPosByNum,
                                                      int{state->sensorNumber}, &out[0], &out[1], &out[2], &out[3]);
   if (!result) return 0;
-  std::copy(out.begin(), out.end(), position.begin());
+  position = std::array<int32_t, 4>{out[0], out[1], out[2], out[3]};
   return *result;
 }
 
-int32_t EngineProcedures::getSensorPwm(int32_t index, uint8_t& pwm) {
+int32_t EngineProcedures::getSensorPwm(int32_t index, std::optional<uint8_t>& pwm) {
   const std::optional<SensorState> state = stateAt(index);
   if (!state) return 0;
   unsigned char out = 0;
@@ -233,7 +232,7 @@ int32_t EngineProcedures::getSdrEntryCount() {
   return static_cast<int32_t>(engine_.sensors_.size());
 }
 
-int32_t EngineProcedures::getFanDuty(int32_t index, uint8_t& duty) {
+int32_t EngineProcedures::getFanDuty(int32_t index, std::optional<uint8_t>& duty) {
   const std::optional<SensorState> state = stateAt(index);
   if (!state) return 0;
   duty = state->fanDuty;
@@ -351,8 +350,8 @@ int32_t EngineProcedures::testEmailSetting(std::string_view address, std::string
   return 0;
 }
 
-int32_t EngineProcedures::customCmdWithInt(int32_t command, int32_t& value) {
-  int out = value;
+int32_t EngineProcedures::customCmdWithInt(int32_t command, std::optional<int32_t>& value) {
+  int out = 0;
   if (!engine_.hw_.call(&HardwareLibrary::Entries::customCmdWithInt, command, &out)) return kErrorInvalidData;
   value = out;
   return 0;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "alert_text.h"
 #include "record_list.h"
@@ -41,19 +42,20 @@ class EngineProcedures {
 
   ListDataAnswer getListData(uint32_t code);
   int32_t getBoardModel(int32_t& model);
-  int32_t getSensorValue(int32_t index, double& value);
+  // Optional outputs stay empty when the procedure does not write them.
+  int32_t getSensorValue(int32_t index, std::optional<double>& value);
   // Refused (0, nothing written) when the text does not fit `capacity`.
   int32_t getSensorName(int32_t index, int32_t capacity, std::string& name);
   int32_t getSensorUnit(int32_t index, int32_t capacity, std::string& unit);
-  int32_t getSensorLimit(int32_t index, double& upper, double& lower);
-  int32_t getSensorPosition(int32_t index, std::array<int32_t, 4>& position);
-  int32_t getSensorPwm(int32_t index, uint8_t& pwm);
+  int32_t getSensorLimit(int32_t index, std::optional<std::pair<double, double>>& limits);
+  int32_t getSensorPosition(int32_t index, std::optional<std::array<int32_t, 4>>& position);
+  int32_t getSensorPwm(int32_t index, std::optional<uint8_t>& pwm);
   int32_t getSensorFlags(int32_t index, AlertFlags& flags);
   int32_t getWatchdog();
   int32_t setWatchdog(int32_t minutes);
   int32_t putWatchdog();
   int32_t getSdrEntryCount();
-  int32_t getFanDuty(int32_t index, uint8_t& duty);
+  int32_t getFanDuty(int32_t index, std::optional<uint8_t>& duty);
   int32_t setFanPwm(int32_t index, uint8_t divisorCode, uint8_t duty);
   int32_t setSensorLimit(int32_t index, double upper, double lower);
   int32_t setSensorFlags(int32_t index, const AlertFlags& flags);
@@ -67,7 +69,7 @@ class EngineProcedures {
   int32_t clearAlertLog();
   int32_t setMonitorRate(int32_t seconds);
   int32_t testEmailSetting(std::string_view address, std::string_view server);
-  int32_t customCmdWithInt(int32_t command, int32_t& value);
+  int32_t customCmdWithInt(int32_t command, std::optional<int32_t>& value);
   int32_t setAutoPwm(int32_t on);
   int32_t getAutoPwm(int32_t& on);
 

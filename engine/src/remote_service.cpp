@@ -50,9 +50,9 @@ RemoteService::Reactor* RemoteService::GetBoardModel(Context* c, const rpc::Empt
 
 RemoteService::Reactor* RemoteService::GetSensorValueByNum(Context* c, const rpc::Index* in, rpc::ValueReply* out) {
   return answer(c, false, [&](const CallerAccount&) {
-    double value = 0;
+    std::optional<double> value;
     out->set_result(procedures_.getSensorValue(in->index(), value));
-    out->set_value(value);
+    if (value) out->set_value(*value);
     return grpc::Status::OK;
   });
 }
@@ -79,31 +79,35 @@ RemoteService::Reactor* RemoteService::GetSensorUnitbyNum(Context* c, const rpc:
 
 RemoteService::Reactor* RemoteService::GetSensorLimitbyNum(Context* c, const rpc::Index* in, rpc::LimitReply* out) {
   return answer(c, false, [&](const CallerAccount&) {
-    double upper = 0, lower = 0;
-    out->set_result(procedures_.getSensorLimit(in->index(), upper, lower));
-    out->set_upper(upper);
-    out->set_lower(lower);
+    std::optional<std::pair<double, double>> limits;
+    out->set_result(procedures_.getSensorLimit(in->index(), limits));
+    if (limits) {
+      out->set_upper(limits->first);
+      out->set_lower(limits->second);
+    }
     return grpc::Status::OK;
   });
 }
 
 RemoteService::Reactor* RemoteService::GetSensorPosByNum(Context* c, const rpc::Index* in, rpc::PositionReply* out) {
   return answer(c, false, [&](const CallerAccount&) {
-    std::array<int32_t, 4> p{};
+    std::optional<std::array<int32_t, 4>> p;
     out->set_result(procedures_.getSensorPosition(in->index(), p));
-    out->set_a(p[0]);
-    out->set_b(p[1]);
-    out->set_c(p[2]);
-    out->set_d(p[3]);
+    if (p) {
+      out->set_a((*p)[0]);
+      out->set_b((*p)[1]);
+      out->set_c((*p)[2]);
+      out->set_d((*p)[3]);
+    }
     return grpc::Status::OK;
   });
 }
 
 RemoteService::Reactor* RemoteService::GetSensorPwmByNum(Context* c, const rpc::Index* in, rpc::ByteReply* out) {
   return answer(c, false, [&](const CallerAccount&) {
-    uint8_t pwm = 0;
+    std::optional<uint8_t> pwm;
     out->set_result(procedures_.getSensorPwm(in->index(), pwm));
-    out->set_value(pwm);
+    if (pwm) out->set_value(*pwm);
     return grpc::Status::OK;
   });
 }
@@ -151,9 +155,9 @@ RemoteService::Reactor* RemoteService::GetSdrEntryCount(Context* c, const rpc::E
 
 RemoteService::Reactor* RemoteService::GetFanDutyByNum(Context* c, const rpc::Index* in, rpc::ByteReply* out) {
   return answer(c, false, [&](const CallerAccount&) {
-    uint8_t duty = 0;
+    std::optional<uint8_t> duty;
     out->set_result(procedures_.getFanDuty(in->index(), duty));
-    out->set_value(duty);
+    if (duty) out->set_value(*duty);
     return grpc::Status::OK;
   });
 }
@@ -276,9 +280,9 @@ RemoteService::Reactor* RemoteService::TestEmailSetting(Context* c, const rpc::M
 
 RemoteService::Reactor* RemoteService::CustomCmdWithInt(Context* c, const rpc::IntArgument* in, rpc::IntReply* out) {
   return answer(c, false, [&](const CallerAccount&) {
-    int32_t value = 0;
+    std::optional<int32_t> value;
     out->set_result(procedures_.customCmdWithInt(in->value(), value));
-    out->set_value(value);
+    if (value) out->set_value(*value);
     return grpc::Status::OK;
   });
 }

@@ -1,0 +1,62 @@
+// One binding to an engine: the channel (the local socket, or TLS to a remote
+// engine with its pinned certificate), its stub and the identity every call
+// carries. Immutable once made; calls in flight keep it alive through their
+// shared_ptr while a recovery replaces it.
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "osm_engine.grpc.pb.h"
+
+namespace osm::client {
+
+struct Identity {
+  std::optional<std::string> user;
+  std::optional<std::string> domain;
+  std::optional<std::string> password;
+};
+
+// Where a server text leads.
+struct Endpoint {
+  bool local = false;  // the engine's local socket
+  std::string host;
+  uint16_t port = 0;
+};
+
+// None, empty, ".", "localhost" or a loopback address (without a port) name
+// this machine; with no user name such a server is reached on the local
+// socket. nullopt for a text that is not a host, address or host:port.
+std::optional<Endpoint> resolveEndpoint(const std::optional<std::string>& server, bool haveUser);
+
+class Binding {
+ public:
+  // nullptr with `error` when the binding cannot be made (for instance the
+  // engine's certificate changed since first use).
+  static std::shared_ptr<Binding> make(const std::optional<std::string>& server, const Identity& identity,
+                                       std::string& error);
+
+  rpc::OsmEngine::Stub& stub() { return *stub_; }
+  // Fills a call's context: the identity's metadata and the time limit.
+  void prepare(grpc::ClientContext& context) const;
+
+ private:
+  struct Key {};
+
+ public:
+  Binding(Key, std::shared_ptr<grpc::Channel> channel, Identity identity);
+
+ private:
+
+  std::shared_ptr<grpc::Channel> channel_;
+  std::unique_ptr<rpc::OsmEngine::Stub> stub_;
+  Identity identity_;
+};
+
+// Where the engine's local socket is: $OSM_RUN_DIR or the default run directory.
+std::string localSocketPath();
+
+}  // namespace osm::client
