@@ -71,7 +71,10 @@ class Engine {
 
   // One record reload, or one poll of every sensor with its evaluation, as the
   // monitor runs them; 0 or an error number. The monitor must not be running.
-  int reloadNow() { return reloadRecords() != 0 ? kErrorInvalidData : fillAlertMasks(); }
+  int reloadNow() {
+    const int error = reloadRecords();
+    return error != 0 ? error : fillAlertMasks();
+  }
   int pollNow() { return poll(); }
 
   // Makes the monitor do the work in the work word now.
@@ -137,6 +140,7 @@ class Engine {
   EvaluationGates gates_;
   std::atomic<uint32_t> monitorPeriodMs_{kDefaultMonitorPeriodMs};
   uint32_t workWord_ = 0;  // work-word lock
+  bool reloadFailing_ = false;  // monitor thread only: report a failing reload once
 
   // The wake and monitor stop events.
   std::mutex eventMutex_;

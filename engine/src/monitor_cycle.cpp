@@ -72,12 +72,17 @@ void Engine::runCycle(uint32_t request) {
   // Inventory and event log come from the BMC, which this engine reaches only in BMC mode.
   if (request & kWorkReloadSdr) {
     if (const int error = reloadRecords(); error != 0) {
-      if (error != kErrorAborted) {
-        env_.log.warning("reading the sensor records failed (error " + std::to_string(error) + "), retrying");
+      if (error != kErrorAborted && !reloadFailing_) {
+        env_.log.warning("reading the sensor records failed (error " + std::to_string(error) +
+                         "), retrying at every period");
       }
+      reloadFailing_ = error != kErrorAborted;
       return;
     }
     if (fillAlertMasks() != 0) return;
+    env_.log.info("read " + std::to_string(records_.count()) + " sensor records, " +
+                  std::to_string(sensorStates().size()) + " sensors");
+    reloadFailing_ = false;
   }
   if ((request & kWorkPoll) && poll() != 0) return;
   std::lock_guard guard(locks_.workWord);
