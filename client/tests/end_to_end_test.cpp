@@ -117,6 +117,27 @@ TEST_F(EndToEnd, LocalCallerWithItsOwnLogonUsesTheLocalSocket) {
   EXPECT_EQ(GetSdrEntryCount(), kSensorCount);
 }
 
+// Another local user, in the socket's group, without a password: admitted
+// only when its uid belongs to an administrator.
+TEST_F(EndToEnd, LocalSocketAdmitsByTheCallersUid) {
+  ASSERT_TRUE(waitUntil([] { return GetSdrEntryCount() == kSensorCount; }));
+  const auto callAs = [](int uid) {
+    const std::string command = "OSM_RUN_DIR=" + harness_->runDir().string() + " setpriv --reuid=" +
+                                std::to_string(uid) + " --regid=" + std::to_string(uid) +
+                                " --groups=2000 /usr/bin/python3 " OSM_CALL_EXPORT " " OSM_EXTENSION_LIBRARY
+                                " LocalCount 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof(line), pipe) != nullptr) output += line;
+      ::pclose(pipe);
+    }
+    return output;
+  };
+  EXPECT_EQ(callAs(1001), "1\n12\n");
+  EXPECT_EQ(callAs(1002), "1\n5\n");
+}
+
 TEST_F(EndToEnd, ReadingProceduresOnTheSimulatedBoard) {
   const auto sensors = sensorsByName();
   ASSERT_EQ(sensors.size(), static_cast<std::size_t>(kSensorCount));

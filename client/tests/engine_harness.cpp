@@ -72,6 +72,8 @@ EngineHarness::EngineHarness() {
   run_ = dir_ / "run";
   configHome_ = dir_ / "config";
   for (const fs::path& d : {data_, run_, configHome_, dir_ / "pam"}) fs::create_directories(d);
+  // Other users of the machine reach the local socket (whose own mode decides).
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::copy_file(fs::path(OSM_BRD15_DIR) / "mbconfig.txt", data_ / "mbconfig.txt");
   fs::copy_file(OSM_MBCONF_FILE, data_ / "mbconf");
 
