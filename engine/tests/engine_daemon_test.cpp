@@ -120,6 +120,9 @@ class EngineDaemonTest : public ::testing::Test {
 
   EngineProcess startEngine(const fs::path& binary = OSM_ENGINE_BINARY, std::vector<std::string> env = {}) {
     env.push_back("OSM_ACTIONS_RECORD=" + (dir_ / "actions.log").string());
+    // The directory the engine's RUNPATH names. A sanitizer build needs it spelled
+    // out: its dlopen interceptor is the caller the loader sees, and that has no RUNPATH.
+    env.push_back("LD_LIBRARY_PATH=" + (binary.parent_path().parent_path() / "lib").string());
     if (sim_) env.push_back("OSM_SMB_DEVICE=" + sim_->spec());
     return EngineProcess(binary, data_, dir_ / "engine.log", env);
   }
