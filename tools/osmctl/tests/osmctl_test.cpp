@@ -1,0 +1,113 @@
+// osmctl against a real engine on the simulated board: logon from a password
+// file or the environment, table and JSON output, changes, confirmations and
+// the exit codes that tell failures apart.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "engine_harness.h"
+
+namespace osm::ctl {
+namespace {
+
+using client::testing::EngineHarness;
+
+struct Outcome {
+  int exitCode;
+  std::string output;  // stdout and stderr
+};
+
+class OsmctlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    harness_ = new EngineHarness();  // NOLINT: lives for the suite
+    harness_->start();
+    std::ofstream(passwordFile()) << "secret\n";
+  }
+  static void TearDownTestSuite() {
+    delete harness_;
+    harness_ = nullptr;
+  }
+  static std::string passwordFile() { return (harness_->configHome() / "password").string(); }
+
+  // osmctl with the admin's credentials unless `login` says otherwise; stdin is not a terminal.
+  static Outcome osmctl(const std::string& arguments, const std::string& login = "") {
+    const std::string logon =
+        login.empty() ? "--server " + harness_->server() + " --user admin --password-file " + passwordFile() : login;
+    const std::string command = std::string(OSM_OSMCTL) + " " + logon + " " + arguments + " </dev/null 2>&1";
+    Outcome outcome{-1, {}};
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) outcome.output += buffer;
+      const int status = ::pclose(pipe);
+      outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return outcome;
+  }
+
+  static EngineHarness* harness_;
+};
+
+EngineHarness* OsmctlTest::harness_ = nullptr;
+
+TEST_F(OsmctlTest, ListsSensorsAsATableAndAsJson) {
+  Outcome table;
+  for (int i = 0; i < 100 && table.output.find("CPU1 Fan") == std::string::npos; ++i) table = osmctl("sensors");
+  EXPECT_EQ(table.exitCode, 0) << table.output;
+  EXPECT_NE(table.output.find("SENSOR"), std::string::npos) << table.output;
+  EXPECT_NE(table.output.find("RPM"), std::string::npos);
+  const Outcome json = osmctl("--json sensors");
+  EXPECT_EQ(json.exitCode, 0);
+  EXPECT_EQ(json.output.front(), '[');
+  EXPECT_NE(json.output.find("\"name\":\"CPU1 Temp\",\"unit\":\"C\""), std::string::npos) << json.output;
+  const Outcome board = osmctl("--json board");
+  EXPECT_EQ(board.output, "{\"board_model\":26,\"sensors\":12}\n");
+}
+
+TEST_F(OsmctlTest, PasswordFromTheEnvironmentNeverFromTheCommandLine) {
+  const std::string viaEnvironment = "--server " + harness_->server() + " --user admin";
+  EXPECT_EQ(std::system(("OSM_PASSWORD=secret " + std::string(OSM_OSMCTL) + " " + viaEnvironment +
+                         " board >/dev/null 2>&1").c_str()),
+            0);
+  const Outcome argv = osmctl("board", viaEnvironment + " --password secret");
+  EXPECT_EQ(argv.exitCode, 2);
+  EXPECT_NE(argv.output.find("never taken from the command line"), std::string::npos);
+}
+
+TEST_F(OsmctlTest, ExitCodesTellFailuresApart) {
+  std::ofstream(harness_->configHome() / "wrong") << "wrong\n";
+  const std::string wrong = "--server " + harness_->server() + " --user admin --password-file " +
+                            (harness_->configHome() / "wrong").string();
+  EXPECT_EQ(osmctl("board", wrong).exitCode, 3);
+  EXPECT_EQ(osmctl("frobnicate").exitCode, 2);
+  EXPECT_EQ(osmctl("set-flags 1 2 0 0 0").exitCode, 2);
+  EXPECT_EQ(osmctl("set-limits 99 1 0").exitCode, 5);  // no such sensor
+  EXPECT_EQ(osmctl("board", "--server 127.0.0.1:1 --user admin --password-file " + passwordFile()).exitCode, 4);
+}
+
+TEST_F(OsmctlTest, ChangesSettingsAndAsksBeforeARebootWhenNoOneCanAnswer) {
+  EXPECT_EQ(osmctl("monitor-period 1").exitCode, 0);
+  EXPECT_EQ(osmctl("set-flags 1 1 1 0 0").exitCode, 0);
+  EXPECT_EQ(osmctl("commit").exitCode, 0);
+  EXPECT_EQ(osmctl("mail set ops@alerts.test mx.alerts.test").exitCode, 0);
+  EXPECT_EQ(osmctl("--json mail").output, "{\"addresses\":\"ops@alerts.test\",\"server\":\"mx.alerts.test\"}\n");
+  EXPECT_EQ(osmctl("auto-fan on").exitCode, 0);
+  EXPECT_EQ(osmctl("--json auto-fan").output, "{\"auto_fan\":true}\n");
+  EXPECT_EQ(osmctl("auto-fan off").exitCode, 0);
+  EXPECT_EQ(osmctl("watchdog set 5").exitCode, 0);
+  EXPECT_EQ(osmctl("watchdog stop").exitCode, 0);
+
+  EXPECT_EQ(osmctl("alert-log clear").exitCode, 0);
+  EXPECT_EQ(osmctl("reboot").exitCode, 6);
+  EXPECT_EQ(harness_->actions().find("reboot"), std::string::npos);
+  EXPECT_EQ(osmctl("--yes reboot").exitCode, 0);
+  const Outcome log = osmctl("alert-log show");
+  EXPECT_EQ(log.exitCode, 0);
+  EXPECT_NE(log.output.find("Reboot command from OSM"), std::string::npos) << log.output;
+}
+
+}  // namespace
+}  // namespace osm::ctl
