@@ -73,6 +73,7 @@ class HardwareLibraryTest : public ::testing::Test {
     const auto board = readBoardSection(config, chips.source());
     const auto sensors = readSensorsSection(config);
     const auto file = encodeRecordFile({{number, encodeBoardRecord(recordFromBoard(*board, *sensors))}});
+    ASSERT_TRUE(file);
     writeFile(dir / "mbconf", std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   }
 
@@ -89,7 +90,7 @@ class HardwareLibraryTest : public ::testing::Test {
 
 TEST_F(HardwareLibraryTest, InitWithoutBoardNumberReadsTheConfigurationAndSetsUpTheBoard) {
   writeFile(configPath, kConfig);
-  writeRecordFile(255, kConfig);  // ignored: 255 means no board number
+  writeRecordFile(1, "<KSM>\n<MB>\n<MODEL>BRD01\n");  // not read: 255 means no board number
   state->boardNumber = 255;
   state->indexed[{0x2E, 0x2B}] = 0xC5;
   auto& hw = library();
