@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
 
 #include "board_config.h"
 #include "config_writer.h"
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > sdr::kMaxRecordSize) std::abort();
   SensorTable table;
   SensorRecord sensor;
-  sensor.unit = size % 3 == 0 ? "C" : (size % 3 == 1 ? "RPM" : "V");
+  static const std::array<std::string, 3> kUnits = {"C", "RPM", "V"};
+  sensor.unit = kUnits[size % kUnits.size()];
   table.append(sensor);
   applyRecord(table.records()[0], bytes);
   SensorRecord& applied = table.records()[0];
