@@ -1,0 +1,70 @@
+// Where the daemon's settings come from: command line, then OSM_* variables,
+// then the configuration file, then the defaults.
+#include "engine_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace osm::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EngineOptionsTest : public ::testing::Test {
+ protected:
+  EngineOptionsTest() : config_(fs::temp_directory_path() / ("osm-options-" + std::to_string(::getpid()) + ".conf")) {
+    ::unsetenv("OSM_DATA_DIR");
+    ::unsetenv("OSM_SMB_DEVICE");
+  }
+  ~EngineOptionsTest() override {
+    fs::remove(config_);
+    ::unsetenv("OSM_DATA_DIR");
+    ::unsetenv("OSM_SMB_DEVICE");
+  }
+  std::optional<EngineOptions> resolve(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--config", config_.string()});
+    std::string error;
+    return resolveEngineOptions(args, error);
+  }
+  fs::path config_;
+};
+
+TEST_F(EngineOptionsTest, CommandLineThenEnvironmentThenFileThenDefault) {
+  std::ofstream(config_) << "# platform settings\n data_dir = /srv/osm \nsmb_device=sim:/run/sim.sock\n";
+  EXPECT_EQ(resolve({})->dataDir, "/srv/osm");
+  EXPECT_EQ(resolve({})->smbDevice, "sim:/run/sim.sock");
+  ::setenv("OSM_DATA_DIR", "/env/osm", 1);
+  ::setenv("OSM_SMB_DEVICE", "linux", 1);
+  EXPECT_EQ(resolve({})->dataDir, "/env/osm");
+  EXPECT_EQ(resolve({})->smbDevice, "linux");
+  EXPECT_EQ(resolve({"--data-dir", "/cli/osm"})->dataDir, "/cli/osm");
+  EXPECT_EQ(resolve({"--data-dir", "/cli/osm"})->configPath, config_.string());
+
+  fs::remove(config_);
+  ::unsetenv("OSM_DATA_DIR");
+  const auto defaults = resolve({});
+  EXPECT_EQ(defaults->dataDir, kDefaultDataDir);
+  // A configuration file named on the command line but missing is worth a warning.
+  EXPECT_EQ(defaults->problems.size(), 1u);
+}
+
+TEST_F(EngineOptionsTest, BadArgumentsAndConfigurationLines) {
+  std::string error;
+  EXPECT_FALSE(resolveEngineOptions({"--data-dir"}, error));
+  EXPECT_FALSE(resolveEngineOptions({"--bogus"}, error));
+  EXPECT_NE(error.find("--bogus"), std::string::npos);
+
+  std::istringstream in("no equals sign\nshoe_size = 44\ndata_dir=/x\n");
+  const EngineConfigFile config = parseEngineConfig(in);
+  EXPECT_EQ(config.dataDir, "/x");
+  ASSERT_EQ(config.problems.size(), 2u);
+  EXPECT_NE(config.problems[0].find("line 1"), std::string::npos);
+  EXPECT_NE(config.problems[1].find("shoe_size"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace osm::engine
