@@ -41,6 +41,7 @@ class BoardConfig {
   // (ignoring case). False when none has it.
   bool selectChip(std::string_view id);
   HwMonitor* current() const { return current_; }
+  void clearCurrent() { current_ = nullptr; }
 
   // Selects the watchdog named (by the "<WD>" line or the record); an unknown name
   // selects none and is not kept.

@@ -128,6 +128,10 @@ bool HardwareLibrary::boardModel(uint32_t& number) {
 
 bool HardwareLibrary::setCurrentChip(std::string_view id) { return board_ && board_->selectChip(id); }
 
+void HardwareLibrary::clearCurrentChip() {
+  if (board_) board_->clearCurrent();
+}
+
 HwMonitor* HardwareLibrary::readyCurrentChip() {
   if (!board_ || !device_.IsOpen()) return nullptr;
   HwMonitor* chip = board_->current();

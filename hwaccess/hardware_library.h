@@ -42,6 +42,8 @@ class HardwareLibrary {
   void release();
   bool boardModel(uint32_t& number);
   bool setCurrentChip(std::string_view id);
+  // What a null ID does: no chip is current afterwards.
+  void clearCurrentChip();
 
   // Operations on the current chip (SetCurrentHwm, or the last sensor operation).
   bool currentChipValue(int channel, int reg, int m, int b, int resultExp, int offsetExp, double& value);

@@ -71,7 +71,7 @@ int GetBoardModel(unsigned int* number) {
 int SetCurrentHwm(const char* id) {
   return guarded(0, [&](HardwareLibrary& lib) {
     if (!id) {
-      lib.setCurrentChip({});  // clears the current chip; an empty ID is never a match
+      lib.clearCurrentChip();
       return 0;
     }
     return lib.setCurrentChip(id) ? 1 : 0;

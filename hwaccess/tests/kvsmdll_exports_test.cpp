@@ -228,7 +228,9 @@ TEST_F(Brd15Test, CurrentChipAndWatchdog) {
   EXPECT_NEAR(value, 38, 0.5);
   EXPECT_EQ(SetCurrentHwm("NOCHIP"), 0);
   EXPECT_EQ(GetSensorValue(0, 0x27, 1, 0, 0, 0, &value), 0);
+  ASSERT_EQ(SetCurrentHwm("HWM1"), 1);
   EXPECT_EQ(SetCurrentHwm(nullptr), 0);
+  EXPECT_EQ(GetSensorValue(0, 0x27, 1, 0, 0, 0, &value), 0);
 
   ASSERT_EQ(SetFanPWMByNum(3, 2, 0x80), 1);
   unsigned char duty = 0;
