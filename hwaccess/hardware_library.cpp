@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -88,7 +87,7 @@ bool HardwareLibrary::init(const char* path) {
     const BoardRecord record = decodeBoardRecord(*payload);
     const auto text = readTextFile(path);
     if (text && configurationModelMatches(*text, record.model)) {
-      buildFromConfiguration(path);
+      buildFromConfiguration(*text);
     } else {
       board_ = boardFromRecord(record, chips_);
       sensors_ = sensorsFromRecord(record);
@@ -96,14 +95,14 @@ bool HardwareLibrary::init(const char* path) {
     }
   } else {
     if (!path) return false;
-    buildFromConfiguration(path);
+    // A missing or unreadable file gives an empty board and table.
+    buildFromConfiguration(readTextFile(path).value_or(std::string()));
   }
   if (deviceOk) deviceOk = runBoardSetup(board_.get(), device_);
   return deviceOk;
 }
 
-void HardwareLibrary::buildFromConfiguration(const std::string& path) {
-  const std::string text = readTextFile(path).value_or(std::string());
+void HardwareLibrary::buildFromConfiguration(std::string_view text) {
   board_ = readBoardSection(text, chips_);
   sensors_ = readSensorsSection(text);
 }

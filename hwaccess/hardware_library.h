@@ -78,7 +78,7 @@ class HardwareLibrary {
 
  private:
   bool openDeviceWithRetry();
-  void buildFromConfiguration(const std::string& path);
+  void buildFromConfiguration(std::string_view text);
   bool save();
   // Selects the sensor's chip and initialises it when needed; the chip or nothing.
   HwMonitor* chipFor(const SensorRecord& sensor);
