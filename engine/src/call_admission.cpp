@@ -19,6 +19,23 @@ Admission refused(grpc::StatusCode code, const char* why) { return Admission{grp
 
 }  // namespace
 
+std::optional<std::string> CallAdmission::localAdministrator(uid_t uid) {
+  constexpr auto kLifetime = std::chrono::seconds(60);
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard guard(localMutex_);
+    const auto it = localAccounts_.find(uid);
+    if (it != localAccounts_.end() && now < it->second.expiry) {
+      return it->second.administrator ? std::optional(it->second.name) : std::nullopt;
+    }
+  }
+  const bool administrator = accounts_.isAdministratorUid(uid);
+  const std::string name = accounts_.userName(uid).value_or("uid " + std::to_string(uid));
+  std::lock_guard guard(localMutex_);
+  localAccounts_[uid] = LocalAccount{administrator, name, now + kLifetime};
+  return administrator ? std::optional(name) : std::nullopt;
+}
+
 Admission CallAdmission::admit(const grpc::CallbackServerContext& context) { return check(context, false); }
 
 Admission CallAdmission::admitLogon(const grpc::CallbackServerContext& context) { return check(context, true); }
@@ -28,11 +45,9 @@ Admission CallAdmission::check(const grpc::CallbackServerContext& context, bool 
   if (descriptorOfPeer(peer)) {
     const std::optional<uid_t> uid = localPeers_.uidOf(peer);
     if (!uid) return refused(grpc::StatusCode::UNAUTHENTICATED, "unknown local caller");
-    if (!accounts_.isAdministratorUid(*uid)) {
-      return refused(grpc::StatusCode::PERMISSION_DENIED, "caller is not an administrator");
-    }
-    const std::optional<std::string> name = accounts_.userName(*uid);
-    return Admission{grpc::Status::OK, CallerAccount{hostName_, name.value_or("uid " + std::to_string(*uid))}};
+    const std::optional<std::string> name = localAdministrator(*uid);
+    if (!name) return refused(grpc::StatusCode::PERMISSION_DENIED, "caller is not an administrator");
+    return Admission{grpc::Status::OK, CallerAccount{hostName_, *name}};
   }
 
   const std::optional<std::string_view> user = metadata(context, rpc::kUserKey);

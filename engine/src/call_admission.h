@@ -7,6 +7,9 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "alert_text.h"
@@ -34,6 +37,17 @@ class CallAdmission {
 
  private:
   Admission check(const grpc::CallbackServerContext& context, bool logonCall);
+  // Whether a local uid is an administrator, and its name; looked up again
+  // after a while so that group changes take effect.
+  std::optional<std::string> localAdministrator(uid_t uid);
+
+  struct LocalAccount {
+    bool administrator;
+    std::string name;
+    std::chrono::steady_clock::time_point expiry;
+  };
+  std::mutex localMutex_;
+  std::map<uid_t, LocalAccount> localAccounts_;
 
   SystemAccounts& accounts_;
   LogonCheck& logon_;

@@ -1,7 +1,8 @@
-// Successful password logons, remembered briefly so that a console polling
-// many times a second does not pay a password hash per call. Only a keyed
-// hash of user and password is kept (the key is random per process and never
-// leaves it); failures are never remembered.
+// Successful logons, remembered briefly so that a console polling many times
+// a second does not pay a password hash and account look-ups per call. Only a
+// keyed hash of the user and the secret is kept (the key is random per
+// process and never leaves it); failures are never remembered. A change of
+// password or group membership takes effect within the lifetime.
 #pragma once
 
 #include <array>

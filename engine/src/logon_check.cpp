@@ -11,17 +11,21 @@ bool domainAccepted(std::string_view domain, const std::optional<std::string>& h
 
 LogonResult LogonCheck::check(std::string_view user, std::string_view password, std::string_view domain) {
   if (user.empty()) return LogonResult::kNoUserName;
-  // A name or password with a zero byte cannot be what the account database holds.
-  if (user.find('\0') != std::string_view::npos || password.find('\0') != std::string_view::npos) {
-    return LogonResult::kLogonRefused;
-  }
+  // A text with a zero byte cannot be what the account database holds.
+  const auto hasZero = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
+  if (hasZero(user) || hasZero(password) || hasZero(domain)) return LogonResult::kLogonRefused;
+  // Only a complete admission is remembered, for the password and domain it was given with.
+  std::string remembered(password);
+  remembered.append(1, '\0').append(domain);
+  if (cache_.holds(user, remembered)) return LogonResult::kAdministrator;
+
   const std::string name(user);
-  if (!cache_.holds(user, password)) {
-    if (!accounts_.checkPassword(name, std::string(password))) return LogonResult::kLogonRefused;
-    cache_.remember(user, password);
-  }
-  if (!domainAccepted(domain, accounts_.dnsDomain())) return LogonResult::kDomainRefused;
-  return accounts_.isAdministrator(name) ? LogonResult::kAdministrator : LogonResult::kNotAdministrator;
+  if (!accounts_.checkPassword(name, std::string(password))) return LogonResult::kLogonRefused;
+  const bool local = domain.empty() || domain == ".";
+  if (!local && !domainAccepted(domain, accounts_.dnsDomain())) return LogonResult::kDomainRefused;
+  if (!accounts_.isAdministrator(name)) return LogonResult::kNotAdministrator;
+  cache_.remember(user, remembered);
+  return LogonResult::kAdministrator;
 }
 
 }  // namespace osm::engine

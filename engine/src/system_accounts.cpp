@@ -42,6 +42,8 @@ std::optional<Account> accountByUid(uid_t uid) {
 
 }  // namespace
 
+std::optional<std::string> lookUpDnsDomain();
+
 bool SystemAccounts::checkPassword(const std::string& user, const std::string& password) {
   std::lock_guard guard(mutex_);
   return pamPasswordLogon(user, password);
@@ -96,6 +98,16 @@ std::optional<std::string> SystemAccounts::userName(uid_t uid) {
 }
 
 std::optional<std::string> SystemAccounts::dnsDomain() {
+  constexpr auto kDomainLifetime = std::chrono::minutes(5);
+  std::lock_guard guard(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (now < domainExpiry_) return domain_;
+  domain_ = lookUpDnsDomain();
+  domainExpiry_ = now + kDomainLifetime;
+  return domain_;
+}
+
+std::optional<std::string> lookUpDnsDomain() {
   std::array<char, 256> host{};
   if (::gethostname(host.data(), host.size() - 1) != 0) return std::nullopt;
   std::string name = host.data();

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class SystemAccounts final : public AccountServices {
   bool memberOfGroup(const std::string& user, uid_t uid, gid_t primaryGroup);
 
   std::string group_;
+  // The host's domain changes rarely; it is looked up again after a while.
+  std::optional<std::string> domain_;
+  std::chrono::steady_clock::time_point domainExpiry_{};
   // The user and group lookups (and some PAM modules) are not safe to run in
   // parallel everywhere: one account question at a time.
   std::mutex mutex_;
