@@ -78,6 +78,19 @@ void BM_ExtensionGetSensorValueByNum(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A procedure that takes no engine lock: the cost of the call path alone.
+void BM_ExtensionGetBoardModel(benchmark::State& state) {
+  peers();
+  int model = 0;
+  for (auto _ : state) {
+    if (GetBoardModel(&model) != 1) {
+      state.SkipWithError("call failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_PlainGrpcUnary(benchmark::State& state) {
   auto& stub = *peers().plainStub;
   osm::bench::PlainIndex request;
@@ -94,6 +107,7 @@ void BM_PlainGrpcUnary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExtensionGetSensorValueByNum)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
+BENCHMARK(BM_ExtensionGetBoardModel)->UseRealTime();
 BENCHMARK(BM_PlainGrpcUnary)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
 
 }  // namespace
