@@ -122,7 +122,8 @@ TEST_F(EndToEnd, LocalCallerWithItsOwnLogonUsesTheLocalSocket) {
 TEST_F(EndToEnd, LocalSocketAdmitsByTheCallersUid) {
   ASSERT_TRUE(waitUntil([] { return GetSdrEntryCount() == kSensorCount; }));
   const auto callAs = [](int uid) {
-    const std::string command = "OSM_RUN_DIR=" + harness_->runDir().string() + " setpriv --reuid=" +
+    const std::string command = std::string("env " OSM_HELPER_PREFIX " OSM_RUN_DIR=") + harness_->runDir().string() +
+                                " setpriv --reuid=" +
                                 std::to_string(uid) + " --regid=" + std::to_string(uid) +
                                 " --groups=2000 /usr/bin/python3 " OSM_CALL_EXPORT " " OSM_EXTENSION_LIBRARY
                                 " LocalCount 2>&1";
@@ -281,13 +282,16 @@ TEST_F(EndToEnd, InFlightCallsFailAfterARestartAndTheNextCallSucceeds) {
   harness_->pause();
   constexpr int kCallers = 8;
   std::vector<std::future<int>> inFlight;
+  std::atomic<int> calling{0};
   for (int i = 0; i < kCallers; ++i) {
-    inFlight.push_back(std::async(std::launch::async, [] {
+    inFlight.push_back(std::async(std::launch::async, [&calling] {
       double value = 0;
+      ++calling;
       return GetSensorValueByNum(1, &value);
     }));
   }
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitUntil([&] { return calling == kCallers; }));
+  std::this_thread::sleep_for(500ms);  // each call reaches the stopped engine's socket
   harness_->restart();
   for (auto& call : inFlight) EXPECT_EQ(call.get(), kFailed);
   // One recovery rebound; the next call of any thread works.

@@ -109,7 +109,9 @@ std::vector<std::string> EngineHarness::accountEnvironment() const {
           "PAM_WRAPPER_SERVICE_DIR=" + (dir_ / "pam").string(),
           "PAM_MATRIX_PASSWD=" + (dir_ / "matrix").string(),
           "NSS_WRAPPER_PASSWD=" + (dir_ / "passwd").string(),
-          "NSS_WRAPPER_GROUP=" + (dir_ / "group").string()};
+          "NSS_WRAPPER_GROUP=" + (dir_ / "group").string(),
+          // The wrappers' deep binding of libc cannot work under the sanitizers.
+          "NSS_WRAPPER_DISABLE_DEEPBIND=1", "PAM_WRAPPER_DISABLE_DEEPBIND=1", "UID_WRAPPER_DISABLE_DEEPBIND=1"};
 }
 
 pid_t EngineHarness::spawn(const fs::path& logFile, const fs::path& runDir) const {
@@ -120,6 +122,8 @@ pid_t EngineHarness::spawn(const fs::path& logFile, const fs::path& runDir) cons
   env.push_back("OSM_SMB_DEVICE=" + sim_->spec());
   env.push_back("OSM_ACTIONS_RECORD=" + (dir_ / "actions.log").string());
   env.push_back("OSM_ADMIN_GROUP=osmadmins");
+  // The sanitizer's dlopen stands between the engine and its RUNPATH.
+  env.push_back(std::string("LD_LIBRARY_PATH=") + OSM_LIBRARY_DIR);
   // The sanitizer runtime cannot come first when the wrappers are preloaded.
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   if (const char* given = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + given;

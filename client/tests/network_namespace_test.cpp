@@ -51,7 +51,8 @@ class NetworkNamespaces : public ::testing::Test {
 
   // One export in the client namespace as user nobody.
   std::string callExport(const std::string& arguments) {
-    return run("ip netns exec " + client_ + " setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 " +
+    return run("ip netns exec " + client_ + " env " OSM_HELPER_PREFIX
+               " setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 " +
                OSM_CALL_EXPORT + " " + OSM_EXTENSION_LIBRARY + " " + arguments);
   }
 
