@@ -37,7 +37,8 @@ class OsmctlTest : public ::testing::Test {
   static Outcome osmctl(const std::string& arguments, const std::string& login = "") {
     const std::string logon =
         login.empty() ? "--server " + harness_->server() + " --user admin --password-file " + passwordFile() : login;
-    const std::string command = std::string(OSM_OSMCTL) + " " + logon + " " + arguments + " </dev/null 2>&1";
+    const std::string command = "LSAN_OPTIONS=suppressions=" OSM_LSAN_SUPPRESSIONS " " OSM_OSMCTL " " + logon + " " +
+                                arguments + " </dev/null 2>&1";
     Outcome outcome{-1, {}};
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -46,6 +47,11 @@ class OsmctlTest : public ::testing::Test {
       outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return outcome;
+  }
+
+  static void expectExit(const std::string& arguments, int exitCode) {
+    const Outcome outcome = osmctl(arguments);
+    EXPECT_EQ(outcome.exitCode, exitCode) << "osmctl " << arguments << "\n" << outcome.output;
   }
 
   static EngineHarness* harness_;
@@ -69,7 +75,8 @@ TEST_F(OsmctlTest, ListsSensorsAsATableAndAsJson) {
 
 TEST_F(OsmctlTest, PasswordFromTheEnvironmentNeverFromTheCommandLine) {
   const std::string viaEnvironment = "--server " + harness_->server() + " --user admin";
-  EXPECT_EQ(std::system(("OSM_PASSWORD=secret " + std::string(OSM_OSMCTL) + " " + viaEnvironment +
+  EXPECT_EQ(std::system(("LSAN_OPTIONS=suppressions=" OSM_LSAN_SUPPRESSIONS " OSM_PASSWORD=secret " OSM_OSMCTL " " +
+                         viaEnvironment +
                          " board >/dev/null 2>&1").c_str()),
             0);
   const Outcome argv = osmctl("board", viaEnvironment + " --password secret");
@@ -82,28 +89,28 @@ TEST_F(OsmctlTest, ExitCodesTellFailuresApart) {
   const std::string wrong = "--server " + harness_->server() + " --user admin --password-file " +
                             (harness_->configHome() / "wrong").string();
   EXPECT_EQ(osmctl("board", wrong).exitCode, 3);
-  EXPECT_EQ(osmctl("frobnicate").exitCode, 2);
-  EXPECT_EQ(osmctl("set-flags 1 2 0 0 0").exitCode, 2);
-  EXPECT_EQ(osmctl("set-limits 99 1 0").exitCode, 5);  // no such sensor
+  expectExit("frobnicate", 2);
+  expectExit("set-flags 1 2 0 0 0", 2);
+  expectExit("set-limits 99 1 0", 5);  // no such sensor
   EXPECT_EQ(osmctl("board", "--server 127.0.0.1:1 --user admin --password-file " + passwordFile()).exitCode, 4);
 }
 
 TEST_F(OsmctlTest, ChangesSettingsAndAsksBeforeARebootWhenNoOneCanAnswer) {
-  EXPECT_EQ(osmctl("monitor-period 1").exitCode, 0);
-  EXPECT_EQ(osmctl("set-flags 1 1 1 0 0").exitCode, 0);
-  EXPECT_EQ(osmctl("commit").exitCode, 0);
-  EXPECT_EQ(osmctl("mail set ops@alerts.test mx.alerts.test").exitCode, 0);
+  expectExit("monitor-period 1", 0);
+  expectExit("set-flags 1 1 1 0 0", 0);
+  expectExit("commit", 0);
+  expectExit("mail set ops@alerts.test mx.alerts.test", 0);
   EXPECT_EQ(osmctl("--json mail").output, "{\"addresses\":\"ops@alerts.test\",\"server\":\"mx.alerts.test\"}\n");
-  EXPECT_EQ(osmctl("auto-fan on").exitCode, 0);
+  expectExit("auto-fan on", 0);
   EXPECT_EQ(osmctl("--json auto-fan").output, "{\"auto_fan\":true}\n");
-  EXPECT_EQ(osmctl("auto-fan off").exitCode, 0);
-  EXPECT_EQ(osmctl("watchdog set 5").exitCode, 0);
-  EXPECT_EQ(osmctl("watchdog stop").exitCode, 0);
+  expectExit("auto-fan off", 0);
+  expectExit("watchdog set 5", 0);
+  expectExit("watchdog stop", 0);
 
-  EXPECT_EQ(osmctl("alert-log clear").exitCode, 0);
-  EXPECT_EQ(osmctl("reboot").exitCode, 6);
+  expectExit("alert-log clear", 0);
+  expectExit("reboot", 6);
   EXPECT_EQ(harness_->actions().find("reboot"), std::string::npos);
-  EXPECT_EQ(osmctl("--yes reboot").exitCode, 0);
+  expectExit("--yes reboot", 0);
   const Outcome log = osmctl("alert-log show");
   EXPECT_EQ(log.exitCode, 0);
   EXPECT_NE(log.output.find("Reboot command from OSM"), std::string::npos) << log.output;
