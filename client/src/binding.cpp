@@ -34,6 +34,9 @@ grpc::ChannelArguments channelArguments() {
   grpc::ChannelArguments arguments;
   // A new binding must not inherit a broken connection of the one it replaces.
   arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+  // A failed call is reported, never sent again behind the caller's back: the
+  // caller decides (a reboot request must not run twice).
+  arguments.SetInt(GRPC_ARG_ENABLE_RETRIES, 0);
   arguments.SetMaxReceiveMessageSize(rpc::kMaxMessageBytes);
   arguments.SetMaxSendMessageSize(rpc::kMaxMessageBytes);
   return arguments;
