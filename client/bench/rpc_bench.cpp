@@ -108,6 +108,22 @@ void BM_PlainGrpcUnary(benchmark::State& state) {
 
 BENCHMARK(BM_ExtensionGetSensorValueByNum)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
 BENCHMARK(BM_ExtensionGetBoardModel)->UseRealTime();
+
+// The same call from a local caller with its own logon: the local socket,
+// no TLS, no password check. Runs last: it rebinds the library.
+void BM_ExtensionLocalSocketGetSensorValueByNum(benchmark::State& state) {
+  peers();
+  if (state.thread_index() == 0 && SetServer(nullptr, nullptr, nullptr, nullptr) != 1) state.SkipWithError("no binding");
+  double value = 0;
+  for (auto _ : state) {
+    if (GetSensorValueByNum(1, &value) != 1) {
+      state.SkipWithError("call failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
 BENCHMARK(BM_PlainGrpcUnary)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
+BENCHMARK(BM_ExtensionLocalSocketGetSensorValueByNum)->UseRealTime();
 
 }  // namespace
