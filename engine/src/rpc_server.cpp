@@ -37,6 +37,10 @@ RpcServer::RpcServer(Engine& engine, EngineLog& log, RpcServerOptions options)
 RpcServer::~RpcServer() { stop(); }
 
 bool RpcServer::start() {
+  if (options_.listenAddress.empty() && options_.runDir.empty()) {
+    log_.info("remote calls are switched off (no listen address, no run directory)");
+    return true;
+  }
   grpc::ServerBuilder builder;
   // Without this a second engine would share the port silently.
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
