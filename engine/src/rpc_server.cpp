@@ -1,6 +1,7 @@
 #include "rpc_server.h"
 
 #include <grpcpp/server_posix.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -80,6 +81,8 @@ bool RpcServer::start() {
 
 bool RpcServer::openLocalSocket() {
   const std::string path = options_.runDir + "/" + rpc::kLocalSocketName;
+  // The run directory may be a fresh tmpfs; others must reach the socket in it.
+  ::mkdir(options_.runDir.c_str(), 0755);
   std::string error;
   if (!localSocket_.open(path, accounts_.administratorsGid(), error)) {
     log_.warning("cannot open the local socket: " + error);
