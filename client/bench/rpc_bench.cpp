@@ -5,6 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,6 +39,8 @@ class PlainService final : public osm::bench::PlainEcho::CallbackService {
 
 struct Peers {
   std::unique_ptr<EngineHarness> engine;
+  pid_t separateServer = -1;
+  std::unique_ptr<osm::bench::PlainEcho::Stub> separateStub;
   PlainService plainService;
   std::unique_ptr<grpc::Server> plainServer;
   std::unique_ptr<osm::bench::PlainEcho::Stub> plainStub;
@@ -62,6 +70,28 @@ Peers& peers() {
     arguments.SetSslTargetNameOverride(osm::rpc::kCertificateName);
     p.plainStub = osm::bench::PlainEcho::NewStub(
         grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(client), arguments));
+
+    // The same server in a process of its own, as the engine is.
+    const auto dir = p.engine->configHome();
+    std::ofstream(dir / "plain.crt") << identity->certificatePem;
+    std::ofstream(dir / "plain.key") << identity->privateKeyPem;
+    const uint16_t separatePort = osm::client::testing::freeLoopbackPort();
+    const std::string portText = std::to_string(separatePort);
+    const std::string certificate = (dir / "plain.crt").string(), key = (dir / "plain.key").string();
+    p.separateServer = ::fork();
+    if (p.separateServer == 0) {
+      ::execl(OSM_PLAIN_ECHO_SERVER, OSM_PLAIN_ECHO_SERVER, portText.c_str(), certificate.c_str(), key.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::atexit([] { ::kill(peers().separateServer, SIGTERM); ::waitpid(peers().separateServer, nullptr, 0); });
+    p.separateStub = osm::bench::PlainEcho::NewStub(
+        grpc::CreateCustomChannel("127.0.0.1:" + portText, grpc::SslCredentials(client), arguments));
+    grpc::ClientContext ready;
+    ready.set_wait_for_ready(true);
+    ready.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+    osm::bench::PlainValue reply;
+    if (!p.separateStub->Value(&ready, osm::bench::PlainIndex{}, &reply).ok()) std::abort();
   });
   return p;
 }
@@ -107,6 +137,21 @@ void BM_PlainGrpcUnary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExtensionGetSensorValueByNum)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
+void BM_PlainGrpcUnarySeparateProcess(benchmark::State& state) {
+  auto& stub = *peers().separateStub;
+  osm::bench::PlainIndex request;
+  request.set_index(1);
+  for (auto _ : state) {
+    grpc::ClientContext context;
+    osm::bench::PlainValue reply;
+    if (!stub.Value(&context, request, &reply).ok()) {
+      state.SkipWithError("call failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_ExtensionGetBoardModel)->UseRealTime();
 
 // The same call from a local caller with its own logon: the local socket,
@@ -124,6 +169,7 @@ void BM_ExtensionLocalSocketGetSensorValueByNum(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlainGrpcUnary)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
+BENCHMARK(BM_PlainGrpcUnarySeparateProcess)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
 BENCHMARK(BM_ExtensionLocalSocketGetSensorValueByNum)->UseRealTime();
 
 }  // namespace
