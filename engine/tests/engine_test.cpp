@@ -65,7 +65,10 @@ class EngineTest : public ::testing::Test {
     makeEngine();
     service_ = std::make_unique<EngineService>(*engine_);
     EXPECT_TRUE(service_->start());
-    EXPECT_TRUE(waitUntil([&] { return fake_.count("InitDLL") > 0 && engine_->workWord() == 0; }));
+    // The work word is 0 both before start-up asks for the first reload and after
+    // the first cycle; records read tell the two apart.
+    EXPECT_TRUE(waitUntil(
+        [&] { return fake_.count("InitDLL") > 0 && !engine_->records().empty() && engine_->workWord() == 0; }));
     return *engine_;
   }
   void stop() {
