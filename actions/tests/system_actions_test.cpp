@@ -64,7 +64,7 @@ class WatchdogExports : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("OSM_ACTIONS_RECORD", "/dev/null", 1);
-    ::setenv("OSM_SMB_DEVICE", sim_.spec().c_str(), 1);
+    ::setenv("OSM_SMB_DEVICE", sim_.deviceSetting().c_str(), 1);
     for (auto [ldn, reg, value] : {std::tuple{"global", "0x2B", "0xFF"}, {"8", "0xF5", "0x08"},
                                    {"8", "0xF7", "0xFF"}, {"8", "0x30", "0x02"}})
       sim_.ctlText({"poke", "sio", "0x2E", ldn, reg, value});
@@ -141,7 +141,7 @@ TEST_F(WatchdogExports, WithoutADeviceEveryCallFails) {
 TEST(WatchdogWithoutTheChip, FailedAccessEndsTheSequenceWithoutTheExitKey) {
   ::setenv("OSM_ACTIONS_RECORD", "/dev/null", 1);
   BoardSimProcess sim = BoardSimProcess::fromText("board-number 1\n");
-  ::setenv("OSM_SMB_DEVICE", sim.spec().c_str(), 1);
+  ::setenv("OSM_SMB_DEVICE", sim.deviceSetting().c_str(), 1);
   KvactLibrary lib;
   ASSERT_EQ(lib.SetWatchdogType("w83627hf"), 1);
   EXPECT_EQ(lib.SetWatchdog(30, 0), 0);

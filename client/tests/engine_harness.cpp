@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -119,7 +120,7 @@ pid_t EngineHarness::spawn(const fs::path& logFile, const fs::path& runDir) cons
                                    "--config", (dir_ / "absent.conf").string(),
                                    "--listen", server(), "--run-dir", runDir.string()};
   std::vector<std::string> env = accountEnvironment();
-  env.push_back("OSM_SMB_DEVICE=" + sim_->spec());
+  env.push_back("OSM_SMB_DEVICE=" + sim_->deviceSetting());
   env.push_back("OSM_ACTIONS_RECORD=" + (dir_ / "actions.log").string());
   env.push_back("OSM_ADMIN_GROUP=osmadmins");
   // The sanitizer's dlopen stands between the engine and its RUNPATH.
@@ -176,6 +177,27 @@ int EngineHarness::stop() {
 }
 
 void EngineHarness::pause() { ::kill(pid_, SIGSTOP); }
+
+std::size_t EngineHarness::unreadBytes() const {
+  constexpr const char* kEstablished = "01";
+  std::size_t total = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // column titles
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;
+      if (!(fields >> slot >> local >> remote >> state >> queues) || state != kEstablished) continue;
+      const auto colon = local.rfind(':');
+      const auto split = queues.find(':');
+      if (colon == std::string::npos || split == std::string::npos) continue;
+      if (std::stoul(local.substr(colon + 1), nullptr, 16) != port_) continue;
+      total += std::stoul(queues.substr(split + 1), nullptr, 16);
+    }
+  }
+  return total;
+}
 
 void EngineHarness::restart() {
   if (pid_ > 0) kill();

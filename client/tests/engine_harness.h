@@ -38,6 +38,9 @@ class EngineHarness {
   void kill();
   int stop();
   void pause();   // SIGSTOP: calls made now stay in flight
+  // Bytes that reached the engine's established connections but that it has not
+  // read yet (the receive queues of its port): calls made while it is paused.
+  std::size_t unreadBytes() const;
   void restart();
 
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }

@@ -24,7 +24,7 @@ void BM_PollAllBrd15Sensors(benchmark::State& state) {
   fs::create_directories(dir);
   fs::copy_file(fs::path(OSM_BRD15_DIR) / "mbconfig.txt", dir / "mbconfig.txt", fs::copy_options::overwrite_existing);
   fs::copy_file(OSM_MBCONF_FILE, dir / "mbconf", fs::copy_options::overwrite_existing);
-  ::setenv("OSM_SMB_DEVICE", sim.spec().c_str(), 1);
+  ::setenv("OSM_SMB_DEVICE", sim.deviceSetting().c_str(), 1);
   ::setenv("OSM_ACTIONS_RECORD", (dir / "actions.log").c_str(), 1);
 
   DynamicLibraryLoader loader;

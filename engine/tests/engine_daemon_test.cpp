@@ -123,7 +123,7 @@ class EngineDaemonTest : public ::testing::Test {
     // The directory the engine's RUNPATH names. A sanitizer build needs it spelled
     // out: its dlopen interceptor is the caller the loader sees, and that has no RUNPATH.
     env.push_back("LD_LIBRARY_PATH=" + (binary.parent_path().parent_path() / "lib").string());
-    if (sim_) env.push_back("OSM_SMB_DEVICE=" + sim_->spec());
+    if (sim_) env.push_back("OSM_SMB_DEVICE=" + sim_->deviceSetting());
     return EngineProcess(binary, data_, dir_ / "engine.log", env);
   }
   void startSimulator() { sim_.emplace(BoardSimProcess::fromFile(fs::path(OSM_BRD15_DIR) / "board.sim")); }

@@ -17,8 +17,8 @@ class DeviceBackend {
   virtual bool control(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output) = 0;
 };
 
-// Opens a backend from its spec: "sim:PATH" or "linux". Anything else, an empty
-// spec included, opens nothing.
-std::unique_ptr<DeviceBackend> openDeviceBackend(std::string_view spec);
+// Opens a backend from its setting: "sim:PATH" or "linux". Anything else, an empty
+// setting included, opens nothing.
+std::unique_ptr<DeviceBackend> openDeviceBackend(std::string_view setting);
 
 }  // namespace osm::hw

@@ -10,9 +10,9 @@
 
 namespace osm::hw {
 
-std::unique_ptr<DeviceBackend> openDeviceBackend(std::string_view spec) {
-  if (spec.starts_with("sim:")) return openSimBackend(std::string(spec.substr(4)));
-  if (spec == "linux") return openLinuxBackend();
+std::unique_ptr<DeviceBackend> openDeviceBackend(std::string_view setting) {
+  if (setting.starts_with("sim:")) return openSimBackend(std::string(setting.substr(4)));
+  if (setting == "linux") return openLinuxBackend();
   return nullptr;
 }
 
@@ -20,13 +20,13 @@ SmbDevice::SmbDevice() = default;
 SmbDevice::~SmbDevice() = default;
 
 bool SmbDevice::Open() {
-  const char* spec = std::getenv("OSM_SMB_DEVICE");
-  return Open(std::string_view(spec ? spec : ""));
+  const char* setting = std::getenv("OSM_SMB_DEVICE");
+  return Open(std::string_view(setting ? setting : ""));
 }
 
-bool SmbDevice::Open(std::string_view spec) {
+bool SmbDevice::Open(std::string_view setting) {
   if (opened_ && backend_) return true;
-  return Open(openDeviceBackend(spec));
+  return Open(openDeviceBackend(setting));
 }
 
 bool SmbDevice::Open(std::unique_ptr<DeviceBackend> backend) {

@@ -26,8 +26,8 @@ class SmbDevice {
 
   // Opens the backend named by $OSM_SMB_DEVICE. An open device stays as it is.
   bool Open();
-  // Opens the backend named by `spec` (see openDeviceBackend).
-  bool Open(std::string_view spec);
+  // Opens the backend named by `setting` (see openDeviceBackend).
+  bool Open(std::string_view setting);
   // Uses an already made backend (tests with a fake device).
   bool Open(std::unique_ptr<DeviceBackend> backend);
   bool Close();

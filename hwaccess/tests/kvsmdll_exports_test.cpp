@@ -42,7 +42,7 @@ class Brd15Test : public ::testing::Test {
     const std::string command = std::string(MKMBCONF_BINARY) + " -o " + (dir / "mbconf").string() +
                                 " 26=" + config + " 18=" + (kBoards / "BRD20" / "mbconfig.txt").string();
     EXPECT_EQ(std::system(command.c_str()), 0);
-    ::setenv("OSM_SMB_DEVICE", sim.spec().c_str(), 1);
+    ::setenv("OSM_SMB_DEVICE", sim.deviceSetting().c_str(), 1);
   }
   ~Brd15Test() override {
     ReleaseDLL();

@@ -28,7 +28,7 @@ class Brd15Library {
     fs::copy_file(fs::path(OSM_BOARDS_SOURCE_DIR) / "BRD15" / "mbconfig.txt", dir_ / "mbconfig.txt",
                   fs::copy_options::overwrite_existing);
     fs::copy_file(fs::path(OSM_BOARDS_BINARY_DIR) / "mbconf", dir_ / "mbconf", fs::copy_options::overwrite_existing);
-    ::setenv("OSM_SMB_DEVICE", sim_.spec().c_str(), 1);
+    ::setenv("OSM_SMB_DEVICE", sim_.deviceSetting().c_str(), 1);
     ok_ = InitDLL((dir_ / "mbconfig.txt").c_str()) == 1;
     // First readings initialise the chips; keep that out of the measurements.
     for (int number = 1; number <= sensorCount(); ++number) read(number);

@@ -34,7 +34,7 @@ void LibraryOnBoard::startBoard(const std::string& model) {
   fs::copy_file(boardDir / "mbconfig.txt", dir_ / "mbconfig.txt");
   fs::copy_file(fs::path(OSM_BOARDS_BINARY_DIR) / "mbconf", dir_ / "mbconf");
 
-  ::setenv("OSM_SMB_DEVICE", sim_->spec().c_str(), 1);
+  ::setenv("OSM_SMB_DEVICE", sim_->deviceSetting().c_str(), 1);
   ASSERT_EQ(InitDLL((dir_ / "mbconfig.txt").c_str()), 1) << "simulator log: " << sim_->logPath();
   initialized_ = true;
 }

@@ -146,7 +146,7 @@ class OneShotSimServer {
     });
   }
   ~OneShotSimServer() { std::filesystem::remove(path_); }
-  std::string spec() const { return "sim:" + path_.string(); }
+  std::string deviceSetting() const { return "sim:" + path_.string(); }
 
   std::vector<uint32_t> received;
 
@@ -159,7 +159,7 @@ class OneShotSimServer {
 TEST(SimBackend, CarriesRequestsAndTreatsAClosedConnectionAsFailure) {
   OneShotSimServer server({0x42, 0, 0, 0}, 1);
   SmbDevice device;
-  ASSERT_TRUE(device.Open(server.spec()));
+  ASSERT_TRUE(device.Open(server.deviceSetting()));
   uint8_t value = 0;
   ASSERT_TRUE(device.SmbusReadByte(0x5A, 0x01, value));
   EXPECT_EQ(value, 0x42);

@@ -20,7 +20,7 @@ sensor fan hwm fan1 4500
 void SmbusReadByteRoundTrip(benchmark::State& state) {
   auto sim = BoardSimProcess::fromText(kBoard);
   osm::hw::SmbDevice device;
-  if (!device.Open(sim.spec())) state.SkipWithError("cannot open the simulator");
+  if (!device.Open(sim.deviceSetting())) state.SkipWithError("cannot open the simulator");
   uint8_t value = 0;
   for (auto _ : state) {
     if (!device.SmbusReadByte(0x58, 0x28, value)) state.SkipWithError("request failed");
@@ -32,7 +32,7 @@ BENCHMARK(SmbusReadByteRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true);
 void IndexedReadRoundTrip(benchmark::State& state) {
   auto sim = BoardSimProcess::fromText(kBoard);
   osm::hw::SmbDevice device;
-  if (!device.Open(sim.spec())) state.SkipWithError("cannot open the simulator");
+  if (!device.Open(sim.deviceSetting())) state.SkipWithError("cannot open the simulator");
   uint8_t value = 0;
   for (auto _ : state) {
     if (!device.IndexedRead(0x295, 0x27, value)) state.SkipWithError("request failed");

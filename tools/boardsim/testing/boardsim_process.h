@@ -24,8 +24,8 @@ class BoardSimProcess {
   BoardSimProcess(const BoardSimProcess&) = delete;
   ~BoardSimProcess();
 
-  // The device spec for SmbDevice::Open / $OSM_SMB_DEVICE: "sim:PATH".
-  std::string spec() const { return "sim:" + socketPath_.string(); }
+  // The device setting for SmbDevice::Open / $OSM_SMB_DEVICE: "sim:PATH".
+  std::string deviceSetting() const { return "sim:" + socketPath_.string(); }
   const std::filesystem::path& socketPath() const { return socketPath_; }
   // The simulator's stderr.
   std::filesystem::path logPath() const { return dir_ / "boardsim.log"; }

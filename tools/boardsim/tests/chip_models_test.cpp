@@ -59,7 +59,7 @@ class ChipModelTest : public ::testing::Test {
     delete sim_;
     sim_ = nullptr;
   }
-  void SetUp() override { ASSERT_TRUE(device_.Open(sim_->spec())); }
+  void SetUp() override { ASSERT_TRUE(device_.Open(sim_->deviceSetting())); }
 
   uint8_t smb(uint8_t slave, uint8_t reg) {
     uint8_t value = 0xEE;

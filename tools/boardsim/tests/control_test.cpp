@@ -28,7 +28,7 @@ sensor "+12V" hwm in4 12.0 scale=3.8125
 struct ControlTest : ::testing::Test {
   BoardSimProcess sim = BoardSimProcess::fromText(kBoard);
   hw::SmbDevice device;
-  void SetUp() override { ASSERT_TRUE(device.Open(sim.spec())); }
+  void SetUp() override { ASSERT_TRUE(device.Open(sim.deviceSetting())); }
   uint8_t smb(uint8_t reg) {
     uint8_t value = 0;
     EXPECT_TRUE(device.SmbusReadByte(0x58, reg, value));

@@ -32,7 +32,7 @@ reg mux 0x00 0x5A
 struct ProtocolTest : ::testing::Test {
   BoardSimProcess sim = BoardSimProcess::fromText(kBoard);
   hw::SmbDevice device;
-  void SetUp() override { ASSERT_TRUE(device.Open(sim.spec())); }
+  void SetUp() override { ASSERT_TRUE(device.Open(sim.deviceSetting())); }
 };
 
 TEST_F(ProtocolTest, AnswersBoardNumberPciDwordClockMemoryAndPorts) {
@@ -110,7 +110,7 @@ TEST_F(ProtocolTest, ServesManyConnectionsAtOnce) {
   std::vector<std::unique_ptr<hw::SmbDevice>> devices;
   for (int i = 0; i < 20; ++i) {
     devices.push_back(std::make_unique<hw::SmbDevice>());
-    ASSERT_TRUE(devices.back()->Open(sim.spec()));
+    ASSERT_TRUE(devices.back()->Open(sim.deviceSetting()));
   }
   for (int round = 0; round < 3; ++round) {
     for (auto& d : devices) {

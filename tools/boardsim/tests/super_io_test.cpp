@@ -18,7 +18,7 @@ struct SuperIoTest : ::testing::Test {
 
   BoardSimProcess start(const char* board) {
     auto sim = BoardSimProcess::fromText(board);
-    EXPECT_TRUE(device.Open(sim.spec()));
+    EXPECT_TRUE(device.Open(sim.deviceSetting()));
     return sim;
   }
   uint8_t configRead(uint32_t port, uint8_t reg) {
