@@ -37,7 +37,7 @@ class OsmctlTest : public ::testing::Test {
   static Outcome osmctl(const std::string& arguments, const std::string& login = "") {
     const std::string logon =
         login.empty() ? "--server " + harness_->server() + " --user admin --password-file " + passwordFile() : login;
-    const std::string command = "LSAN_OPTIONS=suppressions=" OSM_LSAN_SUPPRESSIONS " " OSM_OSMCTL " " + logon + " " +
+    const std::string command = "LSAN_OPTIONS=print_suppressions=0:suppressions=" OSM_LSAN_SUPPRESSIONS " " OSM_OSMCTL " " + logon + " " +
                                 arguments + " </dev/null 2>&1";
     Outcome outcome{-1, {}};
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -75,7 +75,7 @@ TEST_F(OsmctlTest, ListsSensorsAsATableAndAsJson) {
 
 TEST_F(OsmctlTest, PasswordFromTheEnvironmentNeverFromTheCommandLine) {
   const std::string viaEnvironment = "--server " + harness_->server() + " --user admin";
-  EXPECT_EQ(std::system(("LSAN_OPTIONS=suppressions=" OSM_LSAN_SUPPRESSIONS " OSM_PASSWORD=secret " OSM_OSMCTL " " +
+  EXPECT_EQ(std::system(("LSAN_OPTIONS=print_suppressions=0:suppressions=" OSM_LSAN_SUPPRESSIONS " OSM_PASSWORD=secret " OSM_OSMCTL " " +
                          viaEnvironment +
                          " board >/dev/null 2>&1").c_str()),
             0);
