@@ -9,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "engine_harness.h"
@@ -280,29 +281,35 @@ TEST_F(EndToEnd, PasswordsNeverReachTheEngineLog) {
 TEST_F(EndToEnd, InFlightCallsFailAfterARestartAndTheNextCallSucceeds) {
   ASSERT_TRUE(waitUntil([] { return GetSdrEntryCount() == kSensorCount; }));
   harness_->pause();
+  // Bytes that reach the stopped engine settle to a steady count: first what the
+  // client still sends after the last reply (flow-control frames), then, after
+  // the calls below, the calls themselves.
+  const auto settledUnreadBytes = [this](std::size_t above, bool mustGrow) {
+    std::size_t last = SIZE_MAX;
+    std::optional<std::size_t> settled;
+    waitUntil(
+        [&] {
+          const std::size_t now = harness_->unreadBytes();
+          if ((mustGrow ? now > above : now >= above) && now == last) settled = now;
+          last = now;
+          if (!settled) std::this_thread::sleep_for(200ms);
+          return settled.has_value();
+        },
+        5s);
+    return settled;
+  };
+  const std::size_t before = settledUnreadBytes(0, false).value_or(0);
   constexpr int kCallers = 8;
   std::vector<std::future<int>> inFlight;
-  std::atomic<int> calling{0};
   for (int i = 0; i < kCallers; ++i) {
-    inFlight.push_back(std::async(std::launch::async, [&calling] {
+    inFlight.push_back(std::async(std::launch::async, [] {
       double value = 0;
-      ++calling;
       return GetSensorValueByNum(1, &value);
     }));
   }
-  ASSERT_TRUE(waitUntil([&] { return calling == kCallers; }));
-  // Wait until the calls have reached the stopped engine's socket and no more
-  // arrive; how long that takes depends only on how busy the machine is.
-  std::size_t unread = 0;
-  const bool reachedEngine = waitUntil(
-      [&] {
-        const std::size_t now = harness_->unreadBytes();
-        const bool settled = now > 0 && now == unread;
-        unread = now;
-        if (!settled) std::this_thread::sleep_for(200ms);
-        return settled;
-      },
-      5s);
+  // Only a call whose bytes reached the engine is surely in flight; on a busy
+  // machine some may still be on their way when the engine goes.
+  const bool reachedEngine = settledUnreadBytes(before, true).has_value();
   harness_->restart();
   // Calls on the broken connection fail; one still queued in the client when
   // the connection broke may go to the new engine instead, and then succeeds.
