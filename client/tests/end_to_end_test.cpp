@@ -2,6 +2,8 @@
 // board: logon results, refusals before any procedure runs, every procedure
 // end to end, recovery after an engine restart and certificate pinning.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <signal.h>
 
 #include <atomic>
@@ -38,13 +40,10 @@ bool waitUntil(Pred pred, std::chrono::milliseconds limit = 20s) {
 class EndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    harness_ = new EngineHarness();  // NOLINT: lives for the suite, deleted in TearDownTestSuite
+    harness_ = std::make_unique<EngineHarness>();
     harness_->start();
   }
-  static void TearDownTestSuite() {
-    delete harness_;
-    harness_ = nullptr;
-  }
+  static void TearDownTestSuite() { harness_.reset(); }
 
   void SetUp() override { ASSERT_EQ(logOnAdmin(), 1) << harness_->log(); }
 
@@ -63,10 +62,10 @@ class EndToEnd : public ::testing::Test {
     return byName;
   }
 
-  static EngineHarness* harness_;
+  static std::unique_ptr<EngineHarness> harness_;
 };
 
-EngineHarness* EndToEnd::harness_ = nullptr;
+std::unique_ptr<EngineHarness> EndToEnd::harness_;
 
 TEST_F(EndToEnd, LogonResultsInTheirOrderOfTests) {
   struct Case {

@@ -2,6 +2,8 @@
 // the drivers read them.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <functional>
 
 #include "boardsim_process.h"
@@ -54,11 +56,8 @@ sensor nsc.temp2 nsc temp2 41
 
 class ChipModelTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { sim_ = new BoardSimProcess(BoardSimProcess::fromText(kBoard)); }
-  static void TearDownTestSuite() {
-    delete sim_;
-    sim_ = nullptr;
-  }
+  static void SetUpTestSuite() { sim_ = std::make_unique<BoardSimProcess>(BoardSimProcess::fromText(kBoard)); }
+  static void TearDownTestSuite() { sim_.reset(); }
   void SetUp() override { ASSERT_TRUE(device_.Open(sim_->deviceSetting())); }
 
   uint8_t smb(uint8_t slave, uint8_t reg) {
@@ -79,10 +78,10 @@ class ChipModelTest : public ::testing::Test {
   }
   void ctl(std::vector<std::string> words) { sim_->ctlText(words); }
 
-  static BoardSimProcess* sim_;
+  static std::unique_ptr<BoardSimProcess> sim_;
   hw::SmbDevice device_;
 };
-BoardSimProcess* ChipModelTest::sim_ = nullptr;
+std::unique_ptr<BoardSimProcess> ChipModelTest::sim_;
 
 TEST_F(ChipModelTest, WinbondEncodingsFollowTheChip) {
   smbWrite(0x5A, 0x4E, 0x80);

@@ -2,6 +2,8 @@
 // file or the environment, table and JSON output, changes, confirmations and
 // the exit codes that tell failures apart.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -23,14 +25,11 @@ struct Outcome {
 class OsmctlTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    harness_ = new EngineHarness();  // NOLINT: lives for the suite
+    harness_ = std::make_unique<EngineHarness>();
     harness_->start();
     std::ofstream(passwordFile()) << "secret\n";
   }
-  static void TearDownTestSuite() {
-    delete harness_;
-    harness_ = nullptr;
-  }
+  static void TearDownTestSuite() { harness_.reset(); }
   static std::string passwordFile() { return (harness_->configHome() / "password").string(); }
 
   // osmctl with the admin's credentials unless `login` says otherwise; stdin is not a terminal.
@@ -54,10 +53,10 @@ class OsmctlTest : public ::testing::Test {
     EXPECT_EQ(outcome.exitCode, exitCode) << "osmctl " << arguments << "\n" << outcome.output;
   }
 
-  static EngineHarness* harness_;
+  static std::unique_ptr<EngineHarness> harness_;
 };
 
-EngineHarness* OsmctlTest::harness_ = nullptr;
+std::unique_ptr<EngineHarness> OsmctlTest::harness_;
 
 TEST_F(OsmctlTest, ListsSensorsAsATableAndAsJson) {
   Outcome table;
