@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "testing/wait_until.h"
 #include "engine_harness.h"
 #include "osmextension.h"
 
@@ -25,15 +26,7 @@ using namespace std::chrono_literals;
 constexpr int kFailed = 5;
 constexpr int kSensorCount = 12;
 
-template <typename Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using ::osm::testing::waitUntil;
 
 // One engine for the whole suite (starting one costs a second); tests that
 // restart or kill it leave it running again.

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/wait_until.h"
 #include "boardsim_process.h"
 #include "dns_peer.h"
 #include "smtp_peer.h"
@@ -41,15 +42,7 @@ size_t countOf(const std::string& text, const std::string& what) {
   return n;
 }
 
-template <typename Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using ::osm::testing::waitUntil;
 
 // One osmdataengine process with an environment of the test's choosing.
 class EngineProcess {

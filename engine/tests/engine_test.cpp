@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "testing/wait_until.h"
 #include "engine_service.h"
 #include "fake_hardware.h"
 
@@ -18,15 +19,7 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using testing::FakeHardware;
 
-template <typename Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using ::osm::testing::waitUntil;
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
