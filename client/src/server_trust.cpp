@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "atomic_file.h"
+#include "openssl_handles.h"
 #include "unique_fd.h"
 #include "user_files.h"
 
@@ -29,14 +30,10 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 5000;
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-  void operator()(T* p) const { Free(p); }
-};
-using SslContext = std::unique_ptr<SSL_CTX, Deleter<SSL_CTX, SSL_CTX_free>>;
-using Ssl = std::unique_ptr<SSL, Deleter<SSL, SSL_free>>;
-using Certificate = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+using SslContext = rpc::OpenSslPtr<SSL_CTX, SSL_CTX_free>;
+using Ssl = rpc::OpenSslPtr<SSL, SSL_free>;
+using rpc::Bio;
+using rpc::Certificate;
 
 UniqueFd connectWithTimeout(const std::string& host, uint16_t port, std::string& error) {
   addrinfo hints{};

@@ -14,20 +14,17 @@
 #include <sstream>
 
 #include "atomic_file.h"
+#include "openssl_handles.h"
 #include "unique_fd.h"
 #include "wire_identity.h"
 
 namespace osm::engine {
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-  void operator()(T* p) const { Free(p); }
-};
-using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using Certificate = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using Extension = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION, X509_EXTENSION_free>>;
+using Key = rpc::OpenSslPtr<EVP_PKEY, EVP_PKEY_free>;
+using Extension = rpc::OpenSslPtr<X509_EXTENSION, X509_EXTENSION_free>;
+using rpc::Bio;
+using rpc::Certificate;
 
 constexpr long kValiditySeconds = 10L * 365 * 24 * 3600;
 
