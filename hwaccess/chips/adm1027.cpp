@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "chip_params.h"
-#include "linear_conversion.h"
+#include "input_value.h"
 #include "register_access.h"
 
 namespace osm::hw {
@@ -34,6 +34,12 @@ std::optional<uint8_t> pulsesShift(int tachReg) {
 }
 
 bool isPwm(int reg) { return reg >= kRegFirstPwm && reg <= kRegLastPwm; }
+
+InputKind inputKindOf(uint8_t reg) {
+  if (pulsesShift(reg)) return InputKind::kFan;
+  if (reg >= kRegFirstTemp && reg <= kRegLastTemp) return InputKind::kTemperature;
+  return InputKind::kUnsigned;
+}
 
 }  // namespace
 
@@ -75,13 +81,7 @@ int Adm1027::ReadValue(uint8_t channel, uint8_t reg, int32_t m, int32_t b, int32
   value = 0;
   uint8_t raw = 0;
   if (!ReadRaw(channel, reg, raw)) return 0;
-  if (pulsesShift(reg)) {
-    value = raw * 60.0;
-  } else if (reg >= kRegFirstTemp && reg <= kRegLastTemp) {
-    value = linearValue(static_cast<int8_t>(raw), m, b, resultExp, offsetExp);
-  } else {
-    value = linearValue(raw, m, b, resultExp, offsetExp);
-  }
+  value = inputValue(inputKindOf(reg), raw, m, b, resultExp, offsetExp);
   return 1;
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "chip_params.h"
-#include "linear_conversion.h"
+#include "input_value.h"
 #include "register_access.h"
 #include "superio.h"
 #include "trimmed_mean.h"
@@ -36,6 +36,12 @@ constexpr std::array<Write, 8> kSetup = {{
 
 bool isFan(uint8_t reg) { return reg >= kRegFan1 && reg <= kRegFan3; }
 bool isPwm(int reg) { return reg >= kRegFirstPwm && reg <= kRegLastPwm; }
+
+InputKind inputKindOf(uint8_t reg) {
+  if (isFan(reg)) return InputKind::kFan;
+  if (reg >= kRegFirstTemp && reg <= kRegLastTemp) return InputKind::kTemperature;
+  return InputKind::kUnsigned;
+}
 
 }  // namespace
 
@@ -118,13 +124,7 @@ int It8712::ReadValue(uint8_t channel, uint8_t reg, int32_t m, int32_t b, int32_
   value = 0;
   uint8_t raw = 0;
   if (!ReadRaw(channel, reg, raw)) return 0;
-  if (isFan(reg)) {
-    value = raw * 60.0;
-  } else if (reg >= kRegFirstTemp && reg <= kRegLastTemp) {
-    value = linearValue(static_cast<int8_t>(raw), m, b, resultExp, offsetExp);
-  } else {
-    value = linearValue(raw, m, b, resultExp, offsetExp);
-  }
+  value = inputValue(inputKindOf(reg), raw, m, b, resultExp, offsetExp);
   return 1;
 }
 
