@@ -10,7 +10,7 @@ std::array<uint8_t, 4> readingBytes(SensorRecord& sensor, uint8_t raw) {
   using namespace reading;
   std::array<uint8_t, 4> out{};
   out[kRaw] = raw;
-  out[kSensorStatus] = kScanningEnabled;
+  out[kSensorStatus] = kEventMessagesEnabled;
   if (sensor.record.empty()) synthesizeRecord(sensor);
   const AnalogFormat format = analogFormatOf(sensor.record);
   uint8_t& bits = out[kThresholdStatus];

@@ -5,19 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "ipmi/sensor_reading.h"
 #include "sensor_record.h"
 
 namespace osm::hw {
 
-namespace reading {
-constexpr size_t kRaw = 0;
-constexpr size_t kSensorStatus = 1;
-constexpr size_t kThresholdStatus = 2;
-constexpr size_t kDiscreteState = 3;
-constexpr uint8_t kScanningEnabled = 0x80;
-constexpr uint8_t kAtOrBelowLowerCritical = 0x02;
-constexpr uint8_t kAtOrAboveUpperCritical = 0x10;
-}  // namespace reading
+namespace reading = ::osm::ipmi::reading;
 
 // The four reply bytes for a raw reading, compared strictly with the sensor's
 // raw limits in the analog data format of its record (synthesized when missing).

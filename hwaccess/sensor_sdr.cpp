@@ -36,7 +36,7 @@ void synthesizeRecord(SensorRecord& sensor) {
   fields.upperCritical = sensor.upperRaw;
   fields.lowerCritical = sensor.lowerRaw;
   fields.id = sensor.name;
-  sensor.record = encodeFullSensorRecord(fields);
+  sensor.record = encodeSynthesizedRecord(fields);
 }
 
 void applyRecord(SensorRecord& sensor, std::span<const uint8_t> record) {

@@ -61,14 +61,14 @@ TEST(FullSensorRecord, SynthesizedBytesByUnit) {
     EXPECT_EQ(r[sdr::kExponents], 0xD2);
     EXPECT_EQ(r[sdr::kUpperCritical], 0x50);
     EXPECT_EQ(r[sdr::kLowerCritical], 0x05);
-    EXPECT_EQ(r[sdr::kIdStringTypeLength], 0xC6);
+    EXPECT_EQ(r[sdr::kFullIdTypeLength], 0xC6);
   }
 }
 
 TEST(FullSensorRecord, LongNameIsCutToSixteenCharacters) {
   const auto sensor = makeSensor("V", 1, "ABCDEFGHIJKLMNOPQRSTUVW");
   ASSERT_EQ(sensor.record.size(), 64u);
-  EXPECT_EQ(sensor.record[sdr::kIdStringTypeLength], 0xD0);
+  EXPECT_EQ(sensor.record[sdr::kFullIdTypeLength], 0xD0);
   EXPECT_EQ(std::string(sensor.record.begin() + 48, sensor.record.end()), "ABCDEFGHIJKLMNOP");
 }
 
@@ -83,21 +83,21 @@ TEST(FullSensorRecord, DecodesTenBitFactorsAndRefusesWrongShapes) {
 
   std::vector<uint8_t> fifteen(63, 0);
   fifteen[sdr::kRecordLength] = 58;  // 58 + 5 = 15 + 48 = 63
-  fifteen[sdr::kIdStringTypeLength] = 0xCF;
+  fifteen[sdr::kFullIdTypeLength] = 0xCF;
   EXPECT_TRUE(decodeFullSensorRecord(fifteen));
 
   auto wrongLength = bytes;
   wrongLength[sdr::kRecordLength] += 1;
   EXPECT_FALSE(decodeFullSensorRecord(wrongLength));
   auto wrongId = bytes;
-  wrongId[sdr::kIdStringTypeLength] += 1;
+  wrongId[sdr::kFullIdTypeLength] += 1;
   EXPECT_FALSE(decodeFullSensorRecord(wrongId));
   EXPECT_FALSE(decodeFullSensorRecord(std::span(bytes).first(40)));
   EXPECT_FALSE(decodeFullSensorRecord({}));
   // A 31-character ID gives 79 bytes: more than the 64-byte buffers callers read into.
   std::vector<uint8_t> oversized(79, 0);
   oversized[sdr::kRecordLength] = 74;
-  oversized[sdr::kIdStringTypeLength] = 0xDF;
+  oversized[sdr::kFullIdTypeLength] = 0xDF;
   EXPECT_FALSE(decodeFullSensorRecord(oversized));
 }
 
