@@ -15,9 +15,10 @@ namespace osm::hw::wire {
 
 constexpr size_t kRequestHeaderSize = 8;
 constexpr size_t kReplyHeaderSize = 3;
-// No driver request carries more than 16 bytes either way; anything larger is a
+// No driver request carries more than 128 bytes either way (the BMC device's
+// firmware-library replies are the largest); anything larger is a
 // broken peer, not a request.
-constexpr size_t kMaxPayload = 64;
+constexpr size_t kMaxPayload = 256;
 
 struct RequestHeader {
   uint32_t code = 0;

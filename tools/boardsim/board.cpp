@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "control_codes.h"
+#include "ipmi/device_buffer.h"
 #include "log.h"
 #include "request_layout.h"
 
@@ -98,6 +99,11 @@ bool Board::setSensorValue(std::string_view name, std::optional<double> value) {
 
 void Board::tick() {
   for (auto& [name, chip] : chips_) chip->tick();
+  if (bmc_) {
+    const bool wasRunning = bmc_->watchdog().running;
+    bmc_->tick();
+    if (wasRunning && bmc_->watchdog().expired) logLine(Level::Warning, "BMC watchdog expired: the board would reset now");
+  }
   for (auto& [port, sio] : superIos_)
     if (sio->tick()) logLine(Level::Warning, "W83627HF watchdog expired: the board would reset now");
 }
@@ -213,8 +219,26 @@ bool Board::execute(uint32_t code, std::span<const uint8_t> in, std::span<uint8_
   return false;
 }
 
+SimBmc* Board::addBmc() {
+  if (!bmc_) bmc_ = std::make_unique<SimBmc>();
+  return bmc_.get();
+}
+
 ServedReply Board::serve(uint32_t code, std::span<const uint8_t> input, uint16_t outputCapacity) {
   ServedReply reply;
+  if (code == ipmi::device::kProbeCode || code == ipmi::device::kRequestCode) {
+    // Without a BMC both fail, as on a machine without the device.
+    if (bmc_ && code == ipmi::device::kProbeCode) {
+      reply.ok = true;
+    } else if (bmc_) {
+      const auto bytes = bmc_->serve(input, std::min<size_t>(outputCapacity, reply.output.size()));
+      reply.ok = bytes.size() > ipmi::device::response::kCompletionCode;
+      std::copy(bytes.begin(), bytes.end(), reply.output.begin());
+      reply.length = static_cast<uint16_t>(bytes.size());
+    }
+    log_.add(code, input, reply.ok, std::span(reply.output).first(reply.length));
+    return reply;
+  }
   const auto shape = hw::requestShape(static_cast<ControlCode>(code));
   const bool wellFormed = shape.inputSize != 0 && input.size() == shape.inputSize && outputCapacity >= shape.outputSize;
   if (wellFormed) {

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bmc/sim_bmc.h"
 #include "request_log.h"
 #include "sim_chip.h"
 #include "super_io.h"
@@ -34,7 +35,7 @@ struct Sensor {
 
 struct ServedReply {
   bool ok = false;
-  std::array<uint8_t, 16> output{};
+  std::array<uint8_t, 256> output{};
   uint16_t length = 0;
 };
 
@@ -42,7 +43,8 @@ class Board {
  public:
   Board();
 
-  // The nine driver requests, decoded from their buffers. Logged.
+  // The nine driver requests, decoded from their buffers, and the BMC device's
+  // probe and request when the board has a BMC. Logged.
   ServedReply serve(uint32_t code, std::span<const uint8_t> input, uint16_t outputCapacity);
 
   // I/O space, as a request sees it (with side effects).
@@ -76,6 +78,10 @@ class Board {
   // Sets the physical value of a sensor (none: disconnected).
   bool setSensorValue(std::string_view name, std::optional<double> value);
 
+  // The board's BMC, for boards whose description declares one.
+  SimBmc* addBmc();
+  SimBmc* bmc() { return bmc_.get(); }
+
   void tick();
   RequestLog& log() { return log_; }
 
@@ -102,6 +108,7 @@ class Board {
   std::vector<std::unique_ptr<PortUnit>> extraUnits_;
   std::vector<PortMapping> mappings_;
   std::vector<Sensor> sensors_;
+  std::unique_ptr<SimBmc> bmc_;
   RequestLog log_;
 };
 

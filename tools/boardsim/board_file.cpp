@@ -4,6 +4,7 @@
 #include <span>
 
 #include "chips/chip_factory.h"
+#include "bmc/hex_bytes.h"
 #include "chips/lpc_window.h"
 #include "text_tokens.h"
 
@@ -44,6 +45,8 @@ class BoardReader {
   bool chipOption(SimChip& chip, std::string_view option, std::string& error);
   bool chipRegister(Words w, std::string& error);
   bool sensor(Words w, std::string& error);
+  bool bmc(Words w, std::string& error);
+  bool bmcContent(Words w, std::string& error);
   SuperIo* sioAt(std::string_view word, std::string& error);
 
   Board& board_;
@@ -79,6 +82,8 @@ bool BoardReader::line(Words w, std::string& error) {
   if (verb == "chip") return chip(w, error);
   if (verb == "reg") return chipRegister(w, error);
   if (verb == "sensor") return sensor(w, error);
+  if (verb == "bmc") return bmc(w, error);
+  if (verb == "sdr" || verb == "sel" || verb == "fru") return bmcContent(w, error);
   return fail(error, "unknown keyword \"" + verb + "\"");
 }
 
@@ -313,6 +318,43 @@ bool BoardReader::sensor(Words w, std::string& error) {
     if (!parsed) return fail(error, "bad sensor option \"" + word + "\"");
   }
   return board_.addSensor(std::move(s), error);
+}
+
+bool BoardReader::bmc(Words w, std::string& error) {
+  // bmc [KEY=VALUE ...]
+  SimBmc* bmc = board_.addBmc();
+  for (const auto& option : w.subspan(1)) {
+    const auto equals = option.find('=');
+    uint32_t value = 0;
+    if (equals == std::string::npos) return fail(error, "bmc wants KEY=VALUE options");
+    if (!number(std::string_view(option).substr(equals + 1), UINT32_MAX, value, error)) return false;
+    if (!bmc->setOption(std::string_view(option).substr(0, equals), value))
+      return fail(error, "unknown bmc option \"" + option + "\"");
+  }
+  return true;
+}
+
+bool BoardReader::bmcContent(Words w, std::string& error) {
+  // sdr HEX... | sel HEX... | fru OFFSET HEX...
+  SimBmc* bmc = board_.bmc();
+  if (!bmc) return fail(error, "\"" + w[0] + "\" before \"bmc\"");
+  const bool fru = w[0] == "fru";
+  if (!want(w, fru ? 3 : 2, 1000, error)) return false;
+  const auto bytes = parseHexWords(w.subspan(fru ? 2 : 1));
+  if (!bytes) return fail(error, "bad hex bytes");
+  if (w[0] == "sdr") {
+    if (bytes->size() < 5 || bytes->size() != 5u + (*bytes)[4]) return fail(error, "record length byte disagrees");
+    bmc->repository().add(*bytes);
+  } else if (w[0] == "sel") {
+    if (bytes->size() != 16) return fail(error, "a SEL entry is 16 bytes");
+    bmc->eventLog().add(*bytes, bmc->now());
+  } else {
+    uint16_t offset = 0;
+    if (!number(w[1], 0xFFFF, offset, error)) return false;
+    if (offset + bytes->size() > bmc->fru().size()) return fail(error, "FRU bytes past the area (fru-size)");
+    std::copy(bytes->begin(), bytes->end(), bmc->fru().begin() + offset);
+  }
+  return true;
 }
 
 }  // namespace

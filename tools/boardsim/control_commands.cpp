@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <span>
 
+#include "bmc/hex_bytes.h"
 #include "text_tokens.h"
 
 namespace osm::boardsim {
@@ -20,7 +21,10 @@ constexpr const char* kHelp =
     "set SENSOR VALUE|none | get SENSOR | stop SENSOR | sensors\n"
     "chip NAME on|off | chips\n"
     "board-number [N|none]\n"
-    "log | log clear\n";
+    "log | log clear\n"
+    "bmc option KEY VALUE | bmc raw NUMBER RAW | bmc states NUMBER WORD\n"
+    "bmc sel-add HEX... | bmc sel-clear | bmc sdr | bmc sel | bmc fru OFFSET LENGTH\n"
+    "bmc flash ADDRESS LENGTH | bmc watchdog | bmc counts\n";
 
 CommandResult failure(std::string why) { return {false, std::move(why)}; }
 CommandResult success(std::string text = {}) { return {true, std::move(text)}; }
@@ -182,6 +186,88 @@ std::string describeSensor(const Sensor& s) {
   return line + "\n";
 }
 
+// A sensor of the BMC's repository, named by its SDR ID string.
+CommandResult bmcSensorCommand(SimBmc& bmc, Words w) {
+  if (w[0] == "set") {
+    const auto value = parseDouble(w[2]);
+    if (!value) return failure("bad value \"" + w[2] + "\"");
+    if (!bmc.setValue(w[1], *value)) return failure("no sensor \"" + w[1] + "\"");
+    return success();
+  }
+  if (w[0] == "get") {
+    const auto value = bmc.value(w[1]);
+    if (!value) return failure("no sensor \"" + w[1] + "\"");
+    return success(w[1] + " bmc " + decimal(*value) + "\n");
+  }
+  return failure("a BMC sensor can only be set or read");
+}
+
+std::string hexLines(std::span<const std::vector<uint8_t>> rows) {
+  std::string text;
+  for (const auto& row : rows) text += hexText(row) + "\n";
+  return text;
+}
+
+CommandResult bmcCommand(Board& board, Words w) {
+  SimBmc* bmc = board.bmc();
+  if (!bmc) return failure("this board has no BMC");
+  if (w.size() < 2) return failure("bmc what? (try help)");
+  Numbers n(w);
+  const std::string& what = w[1];
+  if (what == "option" && w.size() == 4) {
+    const uint32_t value = n.at(3, UINT32_MAX);
+    if (!n.ok()) return failure(n.error());
+    return bmc->setOption(w[2], value) ? success() : failure("unknown bmc option \"" + w[2] + "\"");
+  }
+  if ((what == "raw" || what == "states") && w.size() == 4) {
+    const auto number = static_cast<uint8_t>(n.at(2, 255));
+    const uint32_t value = n.at(3, what == "raw" ? 0xFF : 0x7FFF);
+    if (!n.ok()) return failure(n.error());
+    if (what == "raw") bmc->setRaw(number, static_cast<uint8_t>(value));
+    else bmc->setStates(number, static_cast<uint16_t>(value));
+    return success();
+  }
+  if (what == "sel-add") {
+    const auto bytes = parseHexWords(w.subspan(2));
+    if (!bytes || bytes->size() != 16) return failure("a SEL entry is 16 hex bytes");
+    return success(std::to_string(bmc->eventLog().add(*bytes, bmc->now())) + "\n");
+  }
+  if (what == "sel-clear") {
+    bmc->eventLog().clear(bmc->now());
+    return success();
+  }
+  if (what == "sdr") return success(hexLines(bmc->repository().records()));
+  if (what == "sel") {
+    std::vector<std::vector<uint8_t>> rows;
+    for (const auto& e : bmc->eventLog().entries()) rows.emplace_back(e.begin(), e.end());
+    return success(hexLines(rows));
+  }
+  if ((what == "fru" || what == "flash") && w.size() == 4) {
+    const uint32_t address = n.at(2, UINT32_MAX);
+    const uint32_t length = n.at(3, 0x100000);
+    if (!n.ok()) return failure(n.error());
+    if (what == "flash") return success(hexText(bmc->flash().read(address, length)) + "\n");
+    const auto& fru = bmc->fru();
+    if (address > fru.size()) return failure("offset past the FRU area");
+    const size_t count = std::min<size_t>(length, fru.size() - address);
+    return success(hexText(std::span(fru).subspan(address, count)) + "\n");
+  }
+  if (what == "watchdog") {
+    const BmcWatchdog& d = bmc->watchdog();
+    return success("set=" + std::to_string(d.set) + " running=" + std::to_string(d.running) +
+                   " expired=" + std::to_string(d.expired) + " countdown=" + std::to_string(d.initialCountdown) +
+                   " remaining=" + std::to_string(d.remaining) + "\n");
+  }
+  if (what == "counts") {
+    return success("records=" + std::to_string(bmc->repository().records().size()) +
+                   " sel=" + std::to_string(bmc->eventLog().entries().size()) +
+                   " update-mode=" + std::to_string(bmc->repository().inUpdateMode()) +
+                   " erases=" + std::to_string(bmc->flash().erases()) +
+                   " programs=" + std::to_string(bmc->flash().programs()) + "\n");
+  }
+  return failure("bmc what? (try help)");
+}
+
 CommandResult sensorCommand(Board& board, Words w) {
   if (w[0] == "sensors") {
     std::string text;
@@ -190,6 +276,7 @@ CommandResult sensorCommand(Board& board, Words w) {
   }
   if (w.size() != (w[0] == "set" ? 3u : 2u)) return failure("wrong arguments");
   Sensor* s = board.sensor(w[1]);
+  if (!s && board.bmc()) return bmcSensorCommand(*board.bmc(), w);
   if (!s) return failure("no sensor \"" + w[1] + "\"");
   if (w[0] == "get") return success(describeSensor(*s));
   std::optional<double> value = 0.0;
@@ -250,6 +337,7 @@ CommandResult runCommand(Board& board, const std::vector<std::string>& words) {
   if (verb == "chip" || verb == "chips") return chipCommand(board, w);
   if (verb == "board-number") return boardNumberCommand(board, w);
   if (verb == "log") return logCommand(board, w);
+  if (verb == "bmc") return bmcCommand(board, w);
   return failure("unknown command \"" + verb + "\" (try help)");
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "control_codes.h"
+#include "ipmi/device_buffer.h"
 #include "request_layout.h"
 
 namespace osm::boardsim {
@@ -18,8 +19,23 @@ std::string hex(unsigned value, int digits = 2) {
   return text;
 }
 
+std::string describeIpmiRequest(std::span<const uint8_t> in) {
+  namespace request = ipmi::device::request;
+  if (in.size() < request::kData) return "IpmiRequest short";
+  const auto command = ipmi::device::commandOf(in);
+  std::string text = "IpmiRequest netfn=" + hex(command.netFn) + " cmd=" + hex(command.cmd) + " data=";
+  for (size_t i = request::kData; i < in.size(); ++i) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X", in[i]);
+    text += (i == request::kData ? "" : " ") + std::string(byte);
+  }
+  return text;
+}
+
 std::string describeCall(const LoggedRequest& r) {
   const std::span<const uint8_t> in(r.input.data(), r.inputLength);
+  if (r.code == ipmi::device::kProbeCode) return "IpmiProbe";
+  if (r.code == ipmi::device::kRequestCode) return describeIpmiRequest(in);
   const auto shape = hw::requestShape(static_cast<ControlCode>(r.code));
   if (shape.inputSize == 0 || in.size() != shape.inputSize) return "Request code=" + hex(r.code, 6);
   switch (static_cast<ControlCode>(r.code)) {
@@ -55,6 +71,8 @@ std::string describeCall(const LoggedRequest& r) {
 
 std::string describeReply(const LoggedRequest& r) {
   if (!r.ok) return "fail";
+  if (r.code == ipmi::device::kRequestCode && r.outputLength > ipmi::device::response::kCompletionCode)
+    return "ok cc=" + hex(r.output[ipmi::device::response::kCompletionCode]);
   switch (static_cast<ControlCode>(r.code)) {
     case ControlCode::SmbusReadByte:
     case ControlCode::IndexedRead:
@@ -85,7 +103,8 @@ void RequestLog::add(uint32_t code, std::span<const uint8_t> input, bool ok, std
   entry.inputLength = static_cast<uint8_t>(std::min(input.size(), entry.input.size()));
   std::copy_n(input.begin(), entry.inputLength, entry.input.begin());
   entry.ok = ok;
-  std::copy_n(output.begin(), std::min(output.size(), entry.output.size()), entry.output.begin());
+  entry.outputLength = static_cast<uint16_t>(std::min(output.size(), entry.output.size()));
+  std::copy_n(output.begin(), entry.outputLength, entry.output.begin());
 }
 
 std::string RequestLog::dump() const {

@@ -12,14 +12,16 @@ namespace osm::boardsim {
 
 struct LoggedRequest {
   uint32_t code = 0;
-  std::array<uint8_t, 8> input{};
+  std::array<uint8_t, 32> input{};
   uint8_t inputLength = 0;
   bool ok = false;
-  std::array<uint8_t, 4> output{};
+  std::array<uint8_t, 8> output{};
+  uint16_t outputLength = 0;
 };
 
 // One line per request: code name, decoded arguments, status and reply, e.g.
-// "SmbusReadByte slave=0x5A command=0x4E -> ok 0x80".
+// "SmbusReadByte slave=0x5A command=0x4E -> ok 0x80", or for the BMC device
+// "IpmiRequest netfn=0x0A cmd=0x23 data=00 00 00 00 00 10 -> ok cc=0x00".
 std::string formatRequest(const LoggedRequest& request);
 
 class RequestLog {

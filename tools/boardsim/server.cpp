@@ -42,6 +42,8 @@ bool changesTheBoard(const std::vector<std::string>& words) {
   if (words.empty()) return false;
   const std::string& verb = words[0];
   if (verb == "poke" || verb == "set" || verb == "stop" || verb == "chip") return true;
+  if (verb == "bmc") return words.size() > 1 && words[1] != "sdr" && words[1] != "sel" && words[1] != "fru" &&
+                            words[1] != "flash" && words[1] != "watchdog" && words[1] != "counts";
   return (verb == "board-number" || verb == "log") && words.size() > 1;
 }
 
