@@ -24,7 +24,7 @@ FULL = [
     ("+3.3V", 0x11, VOLT, 0x07, 0x00, 4, 17, 0, 0x0D, 0, 194, 0x12, (0, 213, 0, 0, 175, 0)),
     ("+5V", 0x12, VOLT, 0x07, 0x00, 4, 26, 0, 0x0D, 0, 192, 0x12, (0, 211, 0, 0, 173, 0)),
     ("+12V", 0x13, VOLT, 0x07, 0x00, 4, 63, 0, 0x0D, 0, 190, 0x12, (0, 209, 0, 0, 171, 0)),
-    ("-12V", 0x14, VOLT, 0x07, 0x80, 4, 63, 0, 0x0D, 0, 0xBE, 0x00, (0, 0, 0, 0, 0, 0)),
+    ("-12V", 0x14, VOLT, 0x07, 0x80, 4, 126, 0, 0x0D, 0, 0xA1, 0x00, (0, 0, 0, 0, 0, 0)),
     ("+5VSB", 0x15, VOLT, 0x07, 0x00, 4, 26, 0, 0x0D, 0, 191, 0x12, (0, 211, 0, 0, 173, 0)),
     ("VBAT", 0x16, VOLT, 0x07, 0x00, 4, 16, 0, 0x0D, 0, 187, 0x02, (0, 0, 0, 0, 156, 0)),
     ("DIMM 1.5V", 0x17, VOLT, 0x20, 0x00, 4, 8, 0, 0x0D, 0, 188, 0x12, (0, 206, 0, 0, 169, 0)),
@@ -100,7 +100,7 @@ def repository():
     return records
 
 
-# Minutes since 1996-01-01 00:00 UTC of 2025-03-14 09:30 UTC.
+# Minutes since 1996-01-01 00:00 UTC of 2025-05-04 21:30 UTC.
 BOARD_DATE = 15432330
 
 
@@ -178,11 +178,20 @@ def emu():
     for r in repository():
         lines.append("main_sdr_add 0x20 " + " ".join("0x%02x" % b for b in r))
     for s in FULL:
-        name, num = s[0], s[1]
-        lines.append("sensor_add 0x20 0 %d 0x%02x 0x01" % (num, s[2]))
+        name, num, stype, mask, th = s[0], s[1], s[2], s[11], s[12]
+        lines.append("sensor_add 0x20 0 %d 0x%02x 0x01" % (num, stype))
+        enabled = "".join("1" if mask & (1 << bit) else "0" for bit in range(5, -1, -1))
+        lines.append("sensor_set_threshold 0x20 0 %d settable %s %s" % (num, enabled, " ".join(str(v) for v in th)))
+        # Going-high events of the upper and going-low of the lower thresholds (12 of 15 bits).
+        events = "000" + "".join("1" if mask & (1 << (bit // 2)) and (bit % 2 == (1 if bit // 2 >= 3 else 0))
+                                 else "0" for bit in range(11, -1, -1))
+        lines.append("sensor_set_event_support 0x20 0 %d enable scanning per-state %s %s %s %s" % (
+            num, events, events, events, events))
         lines.append("sensor_set_value 0x20 0 %d %d 0" % (num, s[10]))
-        th = s[12]
-        # ipmi_sim takes the thresholds of the readable mask from the SDR.
+    for s in COMPACT:
+        lines.append("sensor_add 0x20 0 %d 0x%02x 0x%02x" % (s[1], s[2], s[4]))
+    for e in sel_entries():
+        lines.append("sel_add 0x20 0x02 " + " ".join("0x%02x" % b for b in e[3:]))
     lines.append("mc_add_fru_data 0x20 0 512 data " + " ".join("0x%02x" % b for b in fru_image()))
     lines.append("mc_enable 0x20")
     return "\n".join(lines) + "\n"
