@@ -84,8 +84,10 @@ int readEventLog(BmcRequester& bmc, SelTimestamps& saved, const std::function<vo
   const BmcReply info = bmc.send(cmd::kGetSelInfo);
   if (info.error != 0) return info.error;
   if (info.completionCode == completion::kOk && info.data.size() >= sel_info::kLastErase + 4) {
-    const SelTimestamps now{getU32(info.data, sel_info::kLastAddition), getU32(info.data, sel_info::kLastErase)};
-    if (now.lastAddition == saved.lastAddition && now.lastErase == saved.lastErase) return 0;
+    const SelTimestamps now{getU32(info.data, sel_info::kLastAddition), getU32(info.data, sel_info::kLastErase),
+                            getU16(info.data, sel_info::kEntries)};
+    if (now.lastAddition == saved.lastAddition && now.lastErase == saved.lastErase && now.entries == saved.entries)
+      return 0;
     saved = now;
   }
   clear();

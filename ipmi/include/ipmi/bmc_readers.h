@@ -25,13 +25,17 @@ int readSdrRepository(BmcRequester& bmc, const std::function<void(std::vector<ui
 // code. Missing bytes of a short answer read as 0.
 std::optional<std::array<uint8_t, 4>> readSensor(BmcRequester& bmc, uint8_t sensorNumber);
 
+// What decides whether the event log is read again: the two timestamps, and the
+// entry count (events added within the second of the last read leave the
+// timestamps as they were).
 struct SelTimestamps {
   uint32_t lastAddition = 0;
   uint32_t lastErase = 0;
+  uint16_t entries = 0;
 };
 using SelEntryBytes = std::array<uint8_t, 16>;
 
-// Get SEL Info, then, unless both timestamps are the saved ones, `clear` and
+// Get SEL Info, then, unless both timestamps (and the count) are the saved ones, `clear` and
 // every entry to `onEntry` in order. 0 or the first error (13 for a completion
 // code of an entry); the entries read so far stay.
 int readEventLog(BmcRequester& bmc, SelTimestamps& saved, const std::function<void()>& clear,
