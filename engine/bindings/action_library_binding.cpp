@@ -37,7 +37,7 @@ void ActionLibraryBinding::release() {
 }
 
 void ActionLibraryBinding::mailSend3(const std::string& recipients, const std::string& body,
-                              const std::string& server) const {
+                                     const std::string& server) const {
   if (entries_.mailSend3 != nullptr) entries_.mailSend3(recipients.c_str(), body.c_str(), server.c_str());
 }
 
