@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "ipmi/analog_format.h"
+#include "ipmi/linear_factors.h"
 #include "sdr_record.h"
 
 namespace osm::engine {
 
-struct ConversionFactors {
-  int32_t m = 0;              // 10-bit two's complement
-  int32_t b = 0;              // 10-bit two's complement
-  int32_t offsetExponent = 0; // K1, 4-bit two's complement
-  int32_t resultExponent = 0; // K2, 4-bit two's complement
-  uint8_t analogFormat = 0;   // 0 unsigned, 1 one's complement, 2 two's complement, 3 none
-  bool linear = true;
+struct ConversionFactors : ipmi::LinearFactors {
+  ipmi::AnalogFormat analogFormat = ipmi::AnalogFormat::Unsigned;
 };
 
 ConversionFactors decodeConversionFactors(sdr::RecordBytes record);

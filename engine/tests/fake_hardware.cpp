@@ -6,6 +6,7 @@
 
 #include "kvact.h"
 #include "kvsmdll.h"
+#include "sdr_record.h"
 
 namespace osm::engine::testing {
 namespace {
@@ -160,7 +161,7 @@ class FakeLibrary final : public LoadedLibrary {
 void putName(std::vector<uint8_t>& record, std::size_t lengthOffset, const std::string& name) {
   record[lengthOffset] = static_cast<uint8_t>(0xC0 | name.size());
   record.insert(record.end(), name.begin(), name.end());
-  record[4] = static_cast<uint8_t>(record.size() - 5);
+  record[sdr::kRecordLength] = static_cast<uint8_t>(record.size() - sdr::kHeaderSize);
 }
 
 }  // namespace
@@ -202,30 +203,30 @@ std::unique_ptr<LoadedLibrary> FakeLoader::load(const char* fileName, std::strin
 
 std::vector<uint8_t> fullRecord(uint8_t number, const std::string& name, uint8_t sensorType, uint8_t baseUnit,
                                 uint8_t units1, uint8_t m) {
-  std::vector<uint8_t> record(48, 0);
-  record[0] = number;
-  record[2] = 0x51;
-  record[3] = 1;
-  record[7] = number;
-  record[12] = sensorType;
-  record[13] = 0x01;
-  record[20] = units1;
-  record[21] = baseUnit;
-  record[24] = m;
-  putName(record, 47, name);
+  std::vector<uint8_t> record(sdr::kFullIdString, 0);
+  record[sdr::kRecordIdLow] = number;
+  record[sdr::kSdrVersion] = sdr::kVersion15;
+  record[sdr::kRecordType] = sdr::kFullSensorRecord;
+  record[sdr::kSensorNumber] = number;
+  record[sdr::kSensorType] = sensorType;
+  record[sdr::kEventReadingType] = sdr::kThresholdReading;
+  record[sdr::kSensorUnits1] = units1;
+  record[sdr::kBaseUnit] = baseUnit;
+  record[sdr::kMLow] = m;
+  putName(record, sdr::kFullIdTypeLength, name);
   return record;
 }
 
 std::vector<uint8_t> compactRecord(uint8_t number, const std::string& name, uint8_t sensorType) {
-  std::vector<uint8_t> record(32, 0);
-  record[0] = number;
-  record[2] = 0x51;
-  record[3] = 2;
-  record[7] = number;
-  record[12] = sensorType;
-  record[13] = 0x01;
-  record[21] = 1;
-  putName(record, 31, name);
+  std::vector<uint8_t> record(sdr::kCompactIdString, 0);
+  record[sdr::kRecordIdLow] = number;
+  record[sdr::kSdrVersion] = sdr::kVersion15;
+  record[sdr::kRecordType] = sdr::kCompactSensorRecord;
+  record[sdr::kSensorNumber] = number;
+  record[sdr::kSensorType] = sensorType;
+  record[sdr::kEventReadingType] = sdr::kThresholdReading;
+  record[sdr::kBaseUnit] = 1;
+  putName(record, sdr::kCompactIdTypeLength, name);
   return record;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine.h"
+#include "sdr_record.h"
 #include "fake_hardware.h"
 
 namespace osm::engine {
@@ -150,9 +151,9 @@ TEST_F(ProceduresTest, LimitsGoIntoTheEnginesRecordCopyOnly) {
   EXPECT_EQ(limits, std::pair(6000.0, 1200.0));
   EXPECT_EQ(p.setSensorLimit(2, 10, 5), 0);  // not a temperature, voltage or fan
   const auto records = engine_->records();
-  EXPECT_EQ(records[4][37], 10);
-  EXPECT_EQ(records[4][40], 2);
-  EXPECT_EQ(fake_.records[4][37], 0);  // the library's copy waits for the commit
+  EXPECT_EQ(records[4][sdr::kUpperCritical], 10);
+  EXPECT_EQ(records[4][sdr::kLowerCritical], 2);
+  EXPECT_EQ(fake_.records[4][sdr::kUpperCritical], 0);  // the library's copy waits for the commit
 }
 
 TEST_F(ProceduresTest, WatchdogMinutesAreTheLowByte) {

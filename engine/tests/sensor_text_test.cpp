@@ -17,12 +17,12 @@ using testing::fullRecord;
 
 std::vector<uint8_t> linearRecord(uint8_t format, int m, int b, int k1, int k2) {
   std::vector<uint8_t> r = fullRecord(1, "T");
-  r[20] = static_cast<uint8_t>(format << 6);
-  r[24] = static_cast<uint8_t>(m & 0xFF);
-  r[25] = static_cast<uint8_t>((m >> 2) & 0xC0);
-  r[26] = static_cast<uint8_t>(b & 0xFF);
-  r[27] = static_cast<uint8_t>((b >> 2) & 0xC0);
-  r[29] = static_cast<uint8_t>(((k2 & 0xF) << 4) | (k1 & 0xF));
+  r[sdr::kSensorUnits1] = static_cast<uint8_t>(format << 6);
+  r[sdr::kMLow] = static_cast<uint8_t>(m & 0xFF);
+  r[sdr::kMHighTolerance] = static_cast<uint8_t>((m >> 2) & 0xC0);
+  r[sdr::kBLow] = static_cast<uint8_t>(b & 0xFF);
+  r[sdr::kBHighAccuracy] = static_cast<uint8_t>((b >> 2) & 0xC0);
+  r[sdr::kExponents] = static_cast<uint8_t>(((k2 & 0xF) << 4) | (k1 & 0xF));
   return r;
 }
 
@@ -58,7 +58,7 @@ TEST(ReadingConversion, FailsWithoutAnalogReadingAndForNonLinearInverse) {
   EXPECT_FALSE(rawToValue(5, linearRecord(3, 1, 0, 0, 0)));
   EXPECT_FALSE(valueToRaw(5.0, linearRecord(3, 1, 0, 0, 0)));
   auto nonLinear = linearRecord(0, 1, 0, 0, 0);
-  nonLinear[23] = 0x01;
+  nonLinear[sdr::kLinearization] = 0x01;
   EXPECT_EQ(rawToValue(0x9C, nonLinear), 156.0);
   EXPECT_FALSE(valueToRaw(5.0, nonLinear));
   // M of zero or a value no raw number stands for: no division by zero, no overflow.
@@ -76,8 +76,8 @@ TEST(SensorTexts, UnitTextFromBaseAndRateUnit) {
 
 std::vector<uint8_t> discreteRecord(uint8_t eventType, uint8_t sensorType, uint8_t recordType = 1) {
   auto r = fullRecord(1, "D", sensorType);
-  r[13] = eventType;
-  r[3] = recordType;
+  r[sdr::kEventReadingType] = eventType;
+  r[sdr::kRecordType] = recordType;
   return r;
 }
 
@@ -115,7 +115,7 @@ SensorState stateWith(uint8_t raw, uint8_t thresholdStatus) {
 TEST(AlertText, SensorPartOfTemperatureFanAndCompactRecord) {
   // 75.5 C: M = 5, result exponent -1 over raw 151.
   auto temperature = fullRecord(1, "CPU Temp", 1, 1, 0, 5);
-  temperature[29] = 0xF0;
+  temperature[sdr::kExponents] = 0xF0;
   const SensorPart t = composeSensorPart(temperature, stateWith(151, 0x10));
   EXPECT_EQ(t.name, "CPU Temp");
   EXPECT_EQ(t.readingText, "75.500");
@@ -124,9 +124,9 @@ TEST(AlertText, SensorPartOfTemperatureFanAndCompactRecord) {
 
   // 55.6 cyc/s -> 3336 RPM: M = 278, result exponent -1, raw 2.
   auto fan = linearRecord(0, 278, 0, 0, -1);
-  fan[12] = 4;
-  fan[20] |= 3 << 3;
-  fan[21] = 42;
+  fan[sdr::kSensorType] = 4;
+  fan[sdr::kSensorUnits1] |= 3 << 3;
+  fan[sdr::kBaseUnit] = 42;
   const SensorPart f = composeSensorPart(fan, stateWith(2, 0));
   EXPECT_EQ(f.readingText, "3336");
   EXPECT_EQ(f.unitText, "RPM");
