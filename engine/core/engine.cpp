@@ -33,10 +33,16 @@ void Engine::startup() {
   if (::stat(env_.dataDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     env_.log.warning("data directory " + env_.dataDir + " does not exist: no board configuration, settings or alert log");
   }
-  if (env_.ipmiProbe && env_.ipmiProbe()) mode_ = EngineMode::kBmc;
+  if (env_.bmcTransport && env_.bmcTransport->probe()) {
+    mode_ = EngineMode::kBmc;
+    bmc_ = std::make_unique<BmcLink>(env_.bmcTransport, abort_, locks_.eventLog, locks_.inventory);
+  }
   bindHardwareLibrary();
   bindActionLibrary();
-  if (mode_ == EngineMode::kBmc) watchdog_.useBmc();
+  if (mode_ == EngineMode::kBmc) {
+    watchdog_.useBmc(*bmc_);
+    bindFirmwareLibrary();
+  }
 
   monitorPeriodMs_ = kDefaultMonitorPeriodMs;
   gates_ = EvaluationGates{};
@@ -49,6 +55,10 @@ void Engine::startup() {
   if (mode_ != EngineMode::kNone) {
     std::lock_guard guard(locks_.workWord);
     workWord_ = kWorkReloadSdr | kWorkPoll;
+    // Nothing else ever asks for the event log and the inventory: a BMC's are
+    // read at start-up, and the event log again at every period (one request
+    // while it has not changed).
+    if (mode_ == EngineMode::kBmc) workWord_ |= kWorkReadSel | kWorkReadFru;
   }
   env_.log.info("started in engine mode " + std::to_string(static_cast<uint32_t>(mode_)) + ", board model " +
                 std::to_string(boardModel_));
@@ -85,6 +95,13 @@ void Engine::bindActionLibrary() {
   }
 }
 
+void Engine::bindFirmwareLibrary() {
+  std::string error;
+  if (!firmware_.bind(env_.loader, error)) {
+    env_.log.warning(std::string("update library ") + kFirmwareLibraryName + " not used, no record commits: " + error);
+  }
+}
+
 void Engine::probeCapabilities() {
   if (!hw_.has(&Entries::customCmdWithInt)) return;
   // A command the library does not answer leaves its gate at the default.
@@ -100,6 +117,7 @@ void Engine::shutdown() {
   watchdog_.stop();
   settings_.save();
   actions_.release();
+  firmware_.release();
   hw_.release();
   sensors_.clear();
   env_.log.info("stopped");

@@ -17,9 +17,11 @@
 #include "action_library_binding.h"
 #include "alert_composer.h"
 #include "alert_log.h"
+#include "bmc_link.h"
 #include "engine_clock.h"
 #include "engine_locks.h"
 #include "engine_log.h"
+#include "firmware_library_binding.h"
 #include "hardware_library_binding.h"
 #include "library_loader.h"
 #include "record_list.h"
@@ -52,8 +54,8 @@ struct EngineEnvironment {
   LibraryLoader& loader;
   WallClock& clock;
   EngineLog& log;
-  // Whether a BMC answers the IPMI probe.
-  std::function<bool()> ipmiProbe = [] { return false; };
+  // The BMC transport; the engine runs in BMC mode when it answers the probe.
+  std::shared_ptr<ipmi::Transport> bmcTransport = {};
   AlertComposer::HostLookup hostLookup = {};
 };
 
@@ -109,6 +111,10 @@ class Engine {
   SettingsStore& settingsStore() { return settings_; }
   Watchdog& watchdog() { return watchdog_; }
   HardwareLibraryBinding& hardware() { return hw_; }
+  // BMC mode only (else null): the event log and inventory lists.
+  BmcLink* bmc() { return bmc_.get(); }
+  // BMC mode: the update library CommitSDR goes through.
+  const FirmwareLibraryBinding& firmware() const { return firmware_; }
   const ActionLibraryBinding& actions() const { return actions_; }
   AlertLog& alertLog() { return alertLog_; }
 
@@ -118,6 +124,7 @@ class Engine {
   void bindHardwareLibrary();
   void probeWatchdog();
   void bindActionLibrary();
+  void bindFirmwareLibrary();
   void probeCapabilities();
 
   Wake waitForWork();
@@ -126,6 +133,8 @@ class Engine {
   int fillAlertMasks();
   int poll();
   void readSensor(SensorNode& node);
+  // BMC mode: false when the transport failed (the poll ends with `error`).
+  bool readBmcSensor(SensorNode& node, int& error);
   EvaluationContext evaluationContext();
 
   EngineEnvironment env_;
@@ -134,6 +143,8 @@ class Engine {
   EngineMode mode_ = EngineMode::kNone;
   HardwareLibraryBinding hw_;
   ActionLibraryBinding actions_;
+  FirmwareLibraryBinding firmware_;
+  std::unique_ptr<BmcLink> bmc_;
   uint32_t boardModel_ = 0;
   Watchdog watchdog_;
   EvaluationGates gates_;

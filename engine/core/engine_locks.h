@@ -9,6 +9,7 @@
 //
 //     settings-file lock  ->  state lock  ->  record lock  ->  alert-log lock
 //     watchdog lock, state lock or record lock  ->  library lock
+//     watchdog lock  ->  BMC request lock (bmc_link.h, one request at a time)
 //
 // The poll holds the state lock for the whole pass and, while holding it,
 // looks up records (record lock) and appends alert lines (alert-log lock). The

@@ -23,6 +23,7 @@ void Engine::runMonitor() {
     if (wake == Wake::kStop) return;
     uint32_t request = workWord();
     if (wake == Wake::kTimeout && mode_ != EngineMode::kNone) request |= kWorkPoll;
+    if (wake == Wake::kTimeout && mode_ == EngineMode::kBmc) request |= kWorkReadSel;
     watchdog_.pat();
     if (request & kWorkSuspend) continue;
     runCycle(request);
@@ -64,6 +65,11 @@ Engine::Wake Engine::waitForWork() {
 
 void Engine::runCycle(uint32_t request) {
   // Inventory and event log come from the BMC, which this engine reaches only in BMC mode.
+  if ((request & kWorkReadFru) && bmc_) {
+    if (const int error = bmc_->readInventory(); error != 0 && error != kErrorAborted) {
+      env_.log.warning("reading the BMC inventory failed (error " + std::to_string(error) + ")");
+    }
+  }
   if (request & kWorkReloadSdr) {
     if (const int error = reloadRecords(); error != 0) {
       if (error != kErrorAborted && !reloadFailing_) {
@@ -79,11 +85,16 @@ void Engine::runCycle(uint32_t request) {
     reloadFailing_ = false;
   }
   if ((request & kWorkPoll) && poll() != 0) return;
+  if ((request & kWorkReadSel) && bmc_ && bmc_->readEventLog() != 0) return;
   std::lock_guard guard(locks_.workWord);
   workWord_ = 0;
 }
 
 int Engine::reloadRecords() {
+  if (mode_ == EngineMode::kBmc) {
+    sensors_.clear();
+    return bmc_->readRecords([this](std::vector<uint8_t> record) { sensors_.add(record); });
+  }
   if (mode_ != EngineMode::kHardwareLibrary) return kErrorNoData;
   sensors_.clear();
   const int count = hw_.call(&Entries::getSdrEntryCount).value_or(0);
@@ -113,14 +124,22 @@ int Engine::fillAlertMasks() {
 }
 
 int Engine::poll() {
-  if (mode_ != EngineMode::kHardwareLibrary) return kErrorNoData;
+  if (mode_ == EngineMode::kNone) return kErrorNoData;
   return sensors_.withSensorsLocked([&](std::vector<SensorNode>& nodes) {
     EvaluationContext context = evaluationContext();
     // Last read first, as the engine's list runs.
     for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
       if (abort_) return kErrorAborted;
       const SensorState before = node->state;
-      readSensor(*node);
+      if (mode_ == EngineMode::kBmc) {
+        int error = 0;
+        if (!readBmcSensor(*node, error)) {
+          if (error != 0) return error;
+          continue;  // a completion code skips the sensor this cycle
+        }
+      } else {
+        readSensor(*node);
+      }
       context.now = env_.clock.nowSeconds();
       evaluateSensor(node->state, before, context);
     }
@@ -145,6 +164,13 @@ void Engine::readSensor(SensorNode& node) {
     }
   }
   hw_.call(&Entries::getFanDutyByNum, int{state.sensorNumber}, &state.fanDuty);
+}
+
+bool Engine::readBmcSensor(SensorNode& node, int& error) {
+  const auto bytes = bmc_->readSensor(node.state.sensorNumber, error);
+  if (!bytes) return false;
+  node.state.reading = *bytes;
+  return true;
 }
 
 // Runs with the state lock held: the mail settings are read under it.

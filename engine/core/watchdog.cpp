@@ -21,7 +21,8 @@ bool Watchdog::probeBoard() {
   return available_;
 }
 
-void Watchdog::useBmc() {
+void Watchdog::useBmc(BmcLink& bmc) {
+  bmc_ = &bmc;
   access_ = Access::kBmc;
   available_ = true;
 }
@@ -31,9 +32,8 @@ bool Watchdog::arm(int32_t minutes) {
   std::lock_guard guard(lock_);
   auto armed = static_cast<uint8_t>(minutes & 0xFF);
   if (access_ == Access::kBmc) {
-    // The BMC's own watchdog requests belong to the BMC access, which this
-    // engine does not have yet: only the limit and the stored minutes apply.
     armed = std::min(armed, kBmcLimitMinutes);
+    bmc_->armWatchdog(armed);
   } else {
     hw_.call(&Entries::setWatchdog, int{armed}, kWatchdogEnable);
   }
@@ -44,7 +44,11 @@ bool Watchdog::arm(int32_t minutes) {
 bool Watchdog::disarm() {
   if (!available_) return false;
   std::lock_guard guard(lock_);
-  if (access_ != Access::kBmc) hw_.call(&Entries::putWatchdog);
+  if (access_ == Access::kBmc) {
+    bmc_->disarmWatchdog();
+  } else {
+    hw_.call(&Entries::putWatchdog);
+  }
   minutes_ = 0;
   return true;
 }
@@ -52,8 +56,11 @@ bool Watchdog::disarm() {
 void Watchdog::pat() {
   std::lock_guard guard(lock_);
   if (minutes_ == 0) return;
-  // BMC mode pats through the BMC's own watchdog requests.
-  if (access_ == Access::kBoard) hw_.call(&Entries::setWatchdog, int{minutes_}, kWatchdogEnable);
+  if (access_ == Access::kBmc) {
+    bmc_->armWatchdog(minutes_);  // Set Watchdog Timer, then Reset Watchdog Timer
+  } else if (access_ == Access::kBoard) {
+    hw_.call(&Entries::setWatchdog, int{minutes_}, kWatchdogEnable);
+  }
 }
 
 void Watchdog::stop() {

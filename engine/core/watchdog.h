@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "bmc_link.h"
 #include "hardware_library_binding.h"
 
 namespace osm::engine {
@@ -19,7 +20,7 @@ class Watchdog {
   // counts as available when it answers a probe arm and disarm.
   bool probeBoard();
   // The BMC's watchdog is always there.
-  void useBmc();
+  void useBmc(BmcLink& bmc);
 
   bool available() const { return available_; }
   // Arms for `minutes` (its low byte); false when no watchdog is available.
@@ -39,6 +40,7 @@ class Watchdog {
   HardwareLibraryBinding& hw_;
   std::atomic<bool> available_{false};
   Access access_ = Access::kNone;  // set at start-up only
+  BmcLink* bmc_ = nullptr;         // set at start-up only
   uint8_t minutes_ = 0;            // watchdog lock; 0 while disarmed
 };
 

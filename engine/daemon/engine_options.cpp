@@ -42,6 +42,10 @@ EngineConfigFile parseEngineConfig(std::istream& in) {
       config.smbDevice = std::move(value);
     } else if (key == "ipmi") {
       config.ipmi = std::move(value);
+    } else if (key == "ipmi_user") {
+      config.ipmiUser = std::move(value);
+    } else if (key == "ipmi_password") {
+      config.ipmiPassword = std::move(value);
     } else if (key == "listen") {
       config.listen = std::move(value);
     } else if (key == "run_dir") {
@@ -108,6 +112,8 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
     if (!given) given = std::move(fromFile);
     return given.value_or(std::move(fallback));
   };
+  options.ipmiUser = pick(std::nullopt, "OSM_IPMI_USER", config.ipmiUser, "");
+  options.ipmiPassword = pick(std::nullopt, "OSM_IPMI_PASSWORD", config.ipmiPassword, "");
   options.listen = pick(listen, "OSM_LISTEN", config.listen, kDefaultListenAddress);
   options.runDir = pick(runDir, "OSM_RUN_DIR", config.runDir, kDefaultRunDir);
   options.adminGroup = pick(std::nullopt, "OSM_ADMIN_GROUP", config.adminGroup, kDefaultAdminGroup);

@@ -20,6 +20,9 @@ struct EngineConfigFile {
   std::optional<std::string> dataDir;    // data_dir
   std::optional<std::string> smbDevice;  // smb_device: the device backend, as $OSM_SMB_DEVICE
   std::optional<std::string> ipmi;       // ipmi: the BMC transport, as $OSM_IPMI
+  // ipmi_user, ipmi_password: the LAN BMC's account (keep the file root-only readable).
+  std::optional<std::string> ipmiUser;
+  std::optional<std::string> ipmiPassword;
   // Remote calls: listen (host:port), run_dir (local socket), admin_group,
   // tls_cert and tls_key (made in the data directory when missing).
   std::optional<std::string> listen;
@@ -37,6 +40,8 @@ struct EngineOptions {
   std::string configPath = kDefaultConfigPath;
   std::optional<std::string> smbDevice;
   std::optional<std::string> ipmi;
+  std::string ipmiUser;      // $OSM_IPMI_USER, ipmi_user
+  std::string ipmiPassword;  // $OSM_IPMI_PASSWORD, ipmi_password (never logged)
   std::string listen;      // --listen, $OSM_LISTEN, listen
   std::string runDir;      // --run-dir, $OSM_RUN_DIR, run_dir
   std::string adminGroup;  // $OSM_ADMIN_GROUP, admin_group

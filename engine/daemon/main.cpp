@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "engine_options.h"
 #include "engine_service.h"
+#include "ipmi/transport.h"
 #include "rpc_server.h"
 
 namespace {
@@ -47,6 +48,11 @@ int run(const EngineOptions& options, EngineLog& log) {
   for (const std::string& problem : options.problems) log.warning(problem);
   exportSetting("OSM_SMB_DEVICE", options.smbDevice);
   exportSetting("OSM_IPMI", options.ipmi);
+  // The update library opens its own BMC session with the same account.
+  if (!options.ipmiUser.empty()) ::setenv("OSM_IPMI_USER", options.ipmiUser.c_str(), 1);
+  if (!options.ipmiPassword.empty()) ::setenv("OSM_IPMI_PASSWORD", options.ipmiPassword.c_str(), 1);
+  const std::shared_ptr<osm::ipmi::Transport> bmc =
+      osm::ipmi::openTransport(options.ipmi.value_or(""), osm::ipmi::LanCredentials{options.ipmiUser, options.ipmiPassword});
 
   // Every thread inherits the blocked stop signals; only sigwait below takes them.
   const sigset_t signals = stopSignals();
@@ -54,7 +60,8 @@ int run(const EngineOptions& options, EngineLog& log) {
 
   DynamicLibraryLoader loader;
   SystemWallClock clock;
-  Engine engine(EngineEnvironment{.dataDir = options.dataDir, .loader = loader, .clock = clock, .log = log});
+  Engine engine(
+      EngineEnvironment{.dataDir = options.dataDir, .loader = loader, .clock = clock, .log = log, .bmcTransport = bmc});
   EngineService service(engine);
   RpcServer rpc(engine, log,
                 RpcServerOptions{.listenAddress = options.listen,

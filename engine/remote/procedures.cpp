@@ -64,14 +64,22 @@ ListDataAnswer EngineProcedures::getListData(uint32_t code) {
     // Inventory fields come from a BMC; without one the three lists are empty.
     const bool knownList = c.selectorHigh() == 1 && c.selectorLow() >= 2 && c.selectorLow() <= 4;
     if (!knownList) return failure(kErrorInvalidData);
-    if (c.kind == 1) return success(littleEndianCount(0));
-    if (c.kind == 3) return failure(kErrorNoData);
+    const std::vector<std::string> fields =
+        engine_.bmc() ? engine_.bmc()->inventory(static_cast<InventoryList>(c.selectorLow())) : std::vector<std::string>{};
+    if (c.kind == 1) return success(littleEndianCount(fields.size()));
+    if (c.kind == 3) return indexWithin(c.index, fields.size()) ? success(fields[c.index - 1]) : failure(kErrorNoData);
     return failure(kErrorInvalidData);
   }
   if (c.listClass == kListEventLog) {
     // Likewise the event log.
-    if (c.selector == 0x11) return success(littleEndianCount(0));
-    if (c.selector == 0x12) return failure(kErrorNoData);
+    const std::vector<ipmi::SelEntryBytes> entries =
+        engine_.bmc() ? engine_.bmc()->eventLog() : std::vector<ipmi::SelEntryBytes>{};
+    if (c.selector == 0x11) return success(littleEndianCount(entries.size()));
+    if (c.selector == 0x12) {
+      if (!indexWithin(c.index, entries.size())) return failure(kErrorNoData);
+      const ipmi::SelEntryBytes& entry = entries[c.index - 1];
+      return success(std::string(entry.begin(), entry.end()));
+    }
     return failure(kErrorInvalidData);
   }
   if (c.listClass == kListRecords) {
@@ -262,6 +270,11 @@ int32_t EngineProcedures::powerDown(const CallerAccount& caller) {
 int32_t EngineProcedures::commitSdr() {
   // Records go back newest first, as the engine's list runs.
   const std::vector<Record> records = engine_.sensors().records().records();
+  if (engine_.mode() == EngineMode::kBmc) {
+    // The BMC's repository is rewritten by the update library.
+    for (auto it = records.rbegin(); it != records.rend(); ++it) engine_.firmware().addSdrEntry(*it);
+    return engine_.firmware().finalizeSdrEdit();
+  }
   using E = HardwareLibraryBinding::Entries;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     engine_.hardware().call(&E::addSdrEntry, static_cast<const unsigned char*>(it->data()), static_cast<int>(it->size()));
