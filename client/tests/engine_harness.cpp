@@ -97,6 +97,15 @@ EngineHarness::EngineHarness() {
   port_ = freeLoopbackPort();
 }
 
+EngineHarness::EngineHarness(std::string extraBoardText) : EngineHarness() {
+  std::ifstream in(fs::path(OSM_BRD15_DIR) / "board.sim");
+  std::stringstream board;
+  board << in.rdbuf() << "\n" << extraBoardText;
+  sim_.reset();
+  sim_.emplace(boardsim::testing::BoardSimProcess::fromText(board.str()));
+  bmc_ = true;
+}
+
 EngineHarness::~EngineHarness() {
   if (pid_ > 0) kill();
   sim_.reset();
@@ -121,6 +130,7 @@ pid_t EngineHarness::spawn(const fs::path& logFile, const fs::path& runDir) cons
                                    "--listen", server(), "--run-dir", runDir.string()};
   std::vector<std::string> env = accountEnvironment();
   env.push_back("OSM_SMB_DEVICE=" + sim_->deviceSetting());
+  if (bmc_) env.push_back("OSM_IPMI=" + sim_->deviceSetting());
   env.push_back("OSM_ACTIONS_RECORD=" + (dir_ / "actions.log").string());
   env.push_back("OSM_ADMIN_GROUP=osmadmins");
   // The sanitizer's dlopen stands between the engine and its RUNPATH.

@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 class EngineHarness {
  public:
   EngineHarness();
+  // BRD15 with this text added to its description (a `bmc` and its records, say);
+  // the engine reaches that BMC through the same simulator socket.
+  explicit EngineHarness(std::string extraBoardText);
   ~EngineHarness();
   EngineHarness(const EngineHarness&) = delete;
   EngineHarness& operator=(const EngineHarness&) = delete;
@@ -63,6 +66,7 @@ class EngineHarness {
   fs::path dir_, data_, run_, configHome_;
   uint16_t port_ = 0;
   std::optional<boardsim::testing::BoardSimProcess> sim_;
+  bool bmc_ = false;
   pid_t pid_ = -1;
 };
 

@@ -59,8 +59,11 @@ int usage(const std::string& message) {
 }
 
 std::optional<std::vector<SensorRow>> readSensors(int& exitCode) {
+  // The count call answers 5 both for five sensors and for a failed call; a
+  // call whose success is unambiguous (1) tells the two apart.
   const int count = GetSdrEntryCount();
-  if (count == kCallFailed && GetSdrEntryCount() == kCallFailed) {
+  int model = 0;
+  if (count == kCallFailed && GetBoardModel(&model) != 1) {
     exitCode = failure("reading the number of sensors", kCallFailed);
     return std::nullopt;
   }

@@ -117,3 +117,43 @@ TEST_F(OsmctlTest, ChangesSettingsAndAsksBeforeARebootWhenNoOneCanAnswer) {
 
 }  // namespace
 }  // namespace osm::ctl
+
+namespace osm::ctl {
+namespace {
+
+// Five records in a BMC's repository (the first five full sensor records of the
+// sample BMC board): the sensor count is the client library's failure value.
+std::string fiveSensorBmc() {
+  std::ifstream in(OSM_SOURCE_DIR "/boards/BMC01/board.sim");
+  std::string text = "bmc\n", line;
+  int records = 0;
+  while (std::getline(in, line) && records < 7)
+    if (line.rfind("sdr ", 0) == 0 && ++records > 2) text += line + "\n";  // skip the two locators
+  return text;
+}
+
+TEST(OsmctlFiveSensors, FiveSensorsAreACountNotAFailure) {
+  EngineHarness harness(fiveSensorBmc());
+  harness.start();
+  std::ofstream(harness.configHome() / "password") << "secret\n";
+  const std::string command = "LSAN_OPTIONS=print_suppressions=0:suppressions=" OSM_LSAN_SUPPRESSIONS " " OSM_OSMCTL
+                              " --server " + harness.server() + " --user admin --password-file " +
+                              (harness.configHome() / "password").string() + " --json ";
+  const auto run = [&](const std::string& what) {
+    std::string out;
+    if (FILE* pipe = ::popen((command + what + " </dev/null 2>&1").c_str(), "r")) {
+      char buffer[4096];
+      while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) out += buffer;
+      ::pclose(pipe);
+    }
+    return out;
+  };
+  EXPECT_NE(run("board").find("\"sensors\":5"), std::string::npos) << harness.log();
+  const std::string sensors = run("sensors");
+  EXPECT_EQ(sensors.front(), '[') << sensors;
+  EXPECT_NE(sensors.find("\"name\":\"Ambient Temp\""), std::string::npos) << sensors;
+  EXPECT_NE(sensors.find("\"index\":5"), std::string::npos) << sensors;
+}
+
+}  // namespace
+}  // namespace osm::ctl
