@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "bmc_update_commands.h"
 #include "osmextension.h"
 #include "output.h"
 
@@ -324,13 +325,18 @@ const std::map<std::string, std::function<int(const CtlOptions&)>>& commandTable
       {"power-down", [](const CtlOptions& o) { return power(o, false); }},
       {"wake", wake},
       {"address", address},
+      {"sdr", sdrCommand},
+      {"fru", fruCommand},
+      {"firmware", firmwareCommand},
   };
   return table;
 }
 
 }  // namespace
 
-bool needsEngine(const std::string& command) { return command != "wake" && command != "address"; }
+bool needsEngine(const std::string& command) {
+  return command != "wake" && command != "address" && command != "sdr" && command != "fru" && command != "firmware";
+}
 
 int runCommand(const CtlOptions& options) {
   const auto& table = commandTable();

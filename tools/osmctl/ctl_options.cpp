@@ -29,6 +29,10 @@ const char* const kCtlUsage =
     "  reboot | power-down                asks first unless --yes\n"
     "  wake PHYSICAL-ADDRESS              Wake-on-LAN (six packets)\n"
     "  address HOST                       a host's physical address, if it answers now\n"
+    "on the BMC server itself (the BMC of $OSM_IPMI; no engine needed):\n"
+    "  sdr update FILE                    replace the BMC's SDR repository from a description file\n"
+    "  fru update FILE                    rewrite the BMC's FRU area from a description file\n"
+    "  firmware flash IMAGE               flash the BMC's firmware from S-records, with a progress bar\n"
     "exit codes: 0 done, 2 usage, 3 logon refused, 4 engine not reachable or call failed,\n"
     "            5 the engine refused the operation, 6 cancelled\n";
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "boardsim_process.h"
 #include "engine_harness.h"
 
 namespace osm::ctl {
@@ -153,6 +154,50 @@ TEST(OsmctlFiveSensors, FiveSensorsAreACountNotAFailure) {
   EXPECT_EQ(sensors.front(), '[') << sensors;
   EXPECT_NE(sensors.find("\"name\":\"Ambient Temp\""), std::string::npos) << sensors;
   EXPECT_NE(sensors.find("\"index\":5"), std::string::npos) << sensors;
+}
+
+}  // namespace
+}  // namespace osm::ctl
+
+namespace osm::ctl {
+namespace {
+
+std::string runLocal(const std::string& environment, const std::string& arguments) {
+  std::string out;
+  const std::string command = environment + " LSAN_OPTIONS=print_suppressions=0:suppressions=" OSM_LSAN_SUPPRESSIONS
+                              " " OSM_OSMCTL " " + arguments + " </dev/null 2>&1; echo \"exit=$?\"";
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The update commands on the BMC server itself, against the simulated BMC.
+TEST(OsmctlBmcUpdates, SdrFruAndFirmwareThroughTheUpdateLibrary) {
+  auto sim = boardsim::testing::BoardSimProcess::fromFile(OSM_SOURCE_DIR "/boards/BMC01/board.sim");
+  const std::string environment = "OSM_IPMI=" + sim.deviceSetting() + " OSM_FWBURN_SETTLE_MS=0";
+  const std::string dir = ::testing::TempDir();
+
+  std::ofstream(dir + "sdr.txt") << "_SDR\r\n_SDR_TYPE 02\r\n_REC_LEN 00 10\r\n"
+                                    "01 00 51 C0 0B 01 02 03 04 05 06 07 08 09 0A 0B\r\n";
+  EXPECT_EQ(runLocal(environment, "--json sdr update " + dir + "sdr.txt"), "{\"done\":true,\"result\":1}\nexit=0\n");
+  EXPECT_EQ(sim.ctlText({"bmc", "sdr"}), "01 00 51 C0 0B 01 02 03 04 05 06 07 08 09 0A 0B\n");
+
+  std::ofstream(dir + "fru.txt") << "_SEE_PRODUCT\r\n01 00 19 C3 'ABC' C1\r\n";
+  EXPECT_EQ(runLocal(environment, "fru update " + dir + "fru.txt"), "the FRU update done (result 1)\nexit=0\n");
+  EXPECT_EQ(sim.ctlText({"bmc", "fru", "8", "4"}), "01 02 19 C3\n");
+
+  std::ofstream image(dir + "image.s19", std::ios::binary);
+  image << "S00F00007A6972636F6E2E62696E0045\r\nS3150000400000112233445566778899AABBCCDDEEFF00\r\nS70500000000FA\r\n";
+  image.close();
+  EXPECT_EQ(runLocal(environment, "--json firmware flash " + dir + "image.s19"),
+            "{\"done\":true,\"result\":122}\nexit=0\n");
+  EXPECT_EQ(sim.ctlText({"bmc", "flash", "0xF04000", "4"}), "00 11 22 33\n");
+
+  EXPECT_NE(runLocal("OSM_IPMI=", "firmware flash " + dir + "image.s19").find("exit=5"), std::string::npos);
+  EXPECT_NE(runLocal(environment, "sdr update").find("exit=2"), std::string::npos);
 }
 
 }  // namespace
