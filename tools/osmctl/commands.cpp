@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "bmc_update_commands.h"
+#include "bmc_view_commands.h"
 #include "osmextension.h"
 #include "output.h"
 
@@ -30,6 +31,7 @@ struct SensorRow {
   double upper = 0, lower = 0;
   bool limitsKnown = false;
   int flags[4] = {0, 0, 0, 0};
+  std::string status;
 };
 
 int failure(const std::string& what, int result) {
@@ -80,6 +82,7 @@ std::optional<std::vector<SensorRow>> readSensors(int& exitCode) {
     row.valueKnown = GetSensorValueByNum(index, &row.value) == 1;
     row.limitsKnown = GetSensorLimitbyNum(index, &row.upper, &row.lower) == 1;
     GetSensorFlagByNum(index, &row.flags[0], &row.flags[1], &row.flags[2], &row.flags[3]);
+    row.status = sensorStatusAt(index);
     rows.push_back(row);
   }
   return rows;
@@ -101,18 +104,19 @@ void printSensors(const std::vector<SensorRow>& rows, bool json) {
              ",\"upper\":" + (r.limitsKnown ? jsonNumber(r.upper) : "null") +
              ",\"lower\":" + (r.limitsKnown ? jsonNumber(r.lower) : "null") +
              ",\"beep\":" + std::to_string(r.flags[0]) + ",\"mail\":" + std::to_string(r.flags[1]) +
-             ",\"reboot\":" + std::to_string(r.flags[2]) + ",\"power_down\":" + std::to_string(r.flags[3]) + "}";
+             ",\"reboot\":" + std::to_string(r.flags[2]) + ",\"power_down\":" + std::to_string(r.flags[3]) +
+             ",\"status\":" + jsonString(r.status) + "}";
     }
     std::cout << out << "]\n";
     return;
   }
-  std::vector<std::vector<std::string>> table = {{"#", "SENSOR", "VALUE", "UNIT", "UPPER", "LOWER", "FLAGS"}};
+  std::vector<std::vector<std::string>> table = {{"#", "SENSOR", "VALUE", "UNIT", "UPPER", "LOWER", "FLAGS", "STATUS"}};
   for (const SensorRow& r : rows) {
     std::string flags;
     const char letters[4] = {'B', 'M', 'R', 'P'};
     for (int k = 0; k < 4; ++k) flags.push_back(r.flags[k] ? letters[k] : '-');
     table.push_back({std::to_string(r.index), r.name, r.valueKnown ? number(r.value) : "-", r.unit,
-                     r.limitsKnown ? number(r.upper) : "-", r.limitsKnown ? number(r.lower) : "-", flags});
+                     r.limitsKnown ? number(r.upper) : "-", r.limitsKnown ? number(r.lower) : "-", flags, r.status});
   }
   std::cout << formatTable(table);
 }
@@ -326,7 +330,8 @@ const std::map<std::string, std::function<int(const CtlOptions&)>>& commandTable
       {"wake", wake},
       {"address", address},
       {"sdr", sdrCommand},
-      {"fru", fruCommand},
+      {"fru", [](const CtlOptions& o) { return o.arguments.empty() ? fruViewCommand(o) : fruCommand(o); }},
+      {"sel", selCommand},
       {"firmware", firmwareCommand},
   };
   return table;
@@ -334,8 +339,10 @@ const std::map<std::string, std::function<int(const CtlOptions&)>>& commandTable
 
 }  // namespace
 
-bool needsEngine(const std::string& command) {
-  return command != "wake" && command != "address" && command != "sdr" && command != "fru" && command != "firmware";
+bool needsEngine(const CtlOptions& options) {
+  const std::string& command = options.command;
+  if (command == "fru") return options.arguments.empty();  // "fru update FILE" runs here
+  return command != "wake" && command != "address" && command != "sdr" && command != "firmware";
 }
 
 int runCommand(const CtlOptions& options) {

@@ -15,7 +15,7 @@ enum ExitCode : int {
 };
 
 // Commands that need no engine (wake, address) return without connecting.
-bool needsEngine(const std::string& command);
+bool needsEngine(const CtlOptions& options);
 int runCommand(const CtlOptions& options);
 
 }  // namespace osm::ctl

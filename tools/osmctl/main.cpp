@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
       std::cout << kCtlUsage;
       return kExitDone;
     }
-    if (needsEngine(options->command)) {
+    if (needsEngine(*options)) {
       if (const int connected = connect(*options); connected != kExitDone) return connected;
     }
     return runCommand(*options);

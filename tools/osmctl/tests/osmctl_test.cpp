@@ -202,3 +202,49 @@ TEST(OsmctlBmcUpdates, SdrFruAndFirmwareThroughTheUpdateLibrary) {
 
 }  // namespace
 }  // namespace osm::ctl
+
+namespace osm::ctl {
+namespace {
+
+// The whole sample BMC (records, SEL, FRU) beside BRD15's chips.
+std::string sampleBmc() {
+  std::ifstream in(OSM_SOURCE_DIR "/boards/BMC01/board.sim");
+  std::string text, line;
+  while (std::getline(in, line))
+    if (line.rfind("bmc", 0) == 0 || line.rfind("sdr ", 0) == 0 || line.rfind("sel ", 0) == 0 ||
+        line.rfind("fru ", 0) == 0)
+      text += line + "\n";
+  return text;
+}
+
+TEST(OsmctlBmcServer, EventLogInventoryAndStatusAtAGlance) {
+  EngineHarness harness(sampleBmc());
+  harness.start();
+  std::ofstream(harness.configHome() / "password") << "secret\n";
+  const std::string logon = "--server " + harness.server() + " --user admin --password-file " +
+                            (harness.configHome() / "password").string() + " ";
+  const auto run = [&](const std::string& arguments) { return runLocal("", logon + arguments); };
+
+  const std::string sel = run("--json sel");
+  EXPECT_NE(sel.find("{\"id\":1,\"time\":\"2026-01-01 00:00:00\",\"sensor\":\"CPU1 Temp\","
+                     "\"event\":\"upper critical going high\"}"),
+            std::string::npos)
+      << sel;
+  EXPECT_NE(sel.find("\"sensor\":\"FAN1\",\"event\":\"lower critical going low\""), std::string::npos) << sel;
+  EXPECT_NE(sel.find("exit=0"), std::string::npos);
+
+  const std::string fru = run("fru");
+  EXPECT_NE(fru.find("chassis part number: CHS-4410\n"), std::string::npos) << fru;
+  EXPECT_NE(fru.find("board manufacturing date: 2025/05/04 21:30:00\n"), std::string::npos) << fru;
+  EXPECT_NE(fru.find("product asset tag: ASSET-0042\n"), std::string::npos) << fru;
+
+  EXPECT_NE(run("--json sensors").find("\"name\":\"CPU1 Temp\",\"unit\":\"C\""), std::string::npos);
+  harness.simulator().ctlText({"bmc", "raw", "1", "90"});  // BRD15 has a chip sensor of that name too
+  std::string sensors;
+  for (int i = 0; i < 200 && sensors.find(">= upper critical") == std::string::npos; ++i) sensors = run("sensors");
+  EXPECT_NE(sensors.find(">= upper non-critical, >= upper critical"), std::string::npos) << sensors;
+  EXPECT_NE(sensors.find(" ok"), std::string::npos) << sensors;
+}
+
+}  // namespace
+}  // namespace osm::ctl
