@@ -6,15 +6,46 @@ if(OSM_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# osm_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
+# Test labels, the same across the tree. Every test is of one kind:
+#   unit   runs as any user, with nothing but itself and the board simulator
+#   peers  needs root: real peers (SMTP and DNS servers, the engine over gRPC with
+#          PAM), network namespaces, or other users' processes
+# and carries the label of its part of the tree (hwaccess, actions, engine, rpc,
+# client, tools, common), so `ctest -L unit`, `ctest -L peers` and `ctest -L engine`
+# are the quick runs.
+function(osm_test_labels out)
+  set(kinds ${ARGN})
+  list(FILTER kinds INCLUDE REGEX "^(unit|peers)$")
+  list(LENGTH kinds count)
+  if(NOT count EQUAL 1)
+    message(WARNING "a test in ${CMAKE_CURRENT_SOURCE_DIR} needs exactly one of the labels unit, peers: '${ARGN}'")
+  endif()
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" part "${relative}")
+  set(labels ${ARGN} ${part})
+  list(REMOVE_DUPLICATES labels)
+  set(${out} "${labels}" PARENT_SCOPE)
+endfunction()
+
+# osm_add_gtest(NAME SOURCES ... LIBS ... LABELS unit|peers [more labels])
 function(osm_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  osm_test_labels(labels ${ARG_LABELS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}"
+    PROPERTIES LABELS "${labels}"
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# osm_add_test(NAME COMMAND ... LABELS unit|peers [more labels]): a test that is not a
+# GoogleTest program.
+function(osm_add_test name)
+  cmake_parse_arguments(ARG "" "" "COMMAND;LABELS" ${ARGN})
+  osm_test_labels(labels ${ARG_LABELS})
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}")
 endfunction()
 
 # osm_add_benchmark(NAME SOURCES ... LIBS ...): built by the `bench` target only.
@@ -45,6 +76,5 @@ function(osm_add_fuzzer name)
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tools/fuzz/replay_main.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  add_test(NAME ${name}.replay COMMAND ${name} ${ARG_CORPUS})
-  set_tests_properties(${name}.replay PROPERTIES LABELS fuzz)
+  osm_add_test(${name}.replay COMMAND ${name} ${ARG_CORPUS} LABELS unit fuzz)
 endfunction()

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "testing/readable_copies.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -53,10 +55,13 @@ class NetworkNamespaces : public ::testing::Test {
   std::string callExport(const std::string& arguments) {
     return run("ip netns exec " + client_ + " env " OSM_HELPER_PREFIX
                " setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 " +
-               OSM_CALL_EXPORT + " " + OSM_EXTENSION_LIBRARY + " " + arguments);
+               helper_ + " " + arguments);
   }
 
   std::string client_, server_;
+  ::osm::testing::ReadableCopies copies_;
+  const std::string helper_ =
+      copies_.add(OSM_CALL_EXPORT).string() + " " + copies_.add(OSM_EXTENSION_LIBRARY).string();
 };
 
 TEST_F(NetworkNamespaces, WakeOnLanSendsOneMagicPacketToTheBroadcastAddress) {
