@@ -120,6 +120,22 @@ void BoardSimProcess::start() {
   }
 }
 
+size_t BoardSimProcess::requestCount(std::string_view fragment) const {
+  const std::string log = ctlText({"log"});
+  size_t count = 0;
+  for (size_t start = 0; start < log.size();) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    if (std::string_view(log).substr(start, end - start).find(fragment) != std::string_view::npos) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+bool BoardSimProcess::waitForRequests(std::string_view fragment, size_t count, std::chrono::milliseconds limit) const {
+  return ::osm::testing::waitUntil([&] { return requestCount(fragment) >= count; }, limit);
+}
+
 ControlReply BoardSimProcess::ctl(const std::vector<std::string>& words) const {
   return sendControl(socketPath_.string(), words);
 }
