@@ -12,30 +12,29 @@ endif()
 #          PAM), network namespaces, or other users' processes
 # and carries the label of its part of the tree (hwaccess, actions, engine, rpc,
 # client, tools, common), so `ctest -L unit`, `ctest -L peers` and `ctest -L engine`
-# are the quick runs.
-function(osm_test_labels out)
-  set(kinds ${ARGN})
-  list(FILTER kinds INCLUDE REGEX "^(unit|peers)$")
-  list(LENGTH kinds count)
-  if(NOT count EQUAL 1)
-    message(WARNING "a test in ${CMAKE_CURRENT_SOURCE_DIR} needs exactly one of the labels unit, peers: '${ARGN}'")
+# are the quick runs. The kind is the test's own label; the part is a label of its
+# directory (discovered GoogleTest cases take a single label value only).
+function(osm_test_kind kind)
+  if(NOT kind MATCHES "^(unit|peers)$")
+    message(WARNING "a test in ${CMAKE_CURRENT_SOURCE_DIR} is of kind unit or peers, not '${kind}'")
   endif()
   file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" part "${relative}")
-  set(labels ${ARGN} ${part})
-  list(REMOVE_DUPLICATES labels)
-  set(${out} "${labels}" PARENT_SCOPE)
+  get_property(labels DIRECTORY PROPERTY LABELS)
+  if(NOT part IN_LIST labels)
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${part})
+  endif()
 endfunction()
 
-# osm_add_gtest(NAME SOURCES ... LIBS ... LABELS unit|peers [more labels])
+# osm_add_gtest(NAME SOURCES ... LIBS ... LABELS unit|peers)
 function(osm_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  osm_test_labels(labels ${ARG_LABELS})
+  osm_test_kind("${ARG_LABELS}")
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS ${ARG_LABELS}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -43,9 +42,10 @@ endfunction()
 # GoogleTest program.
 function(osm_add_test name)
   cmake_parse_arguments(ARG "" "" "COMMAND;LABELS" ${ARGN})
-  osm_test_labels(labels ${ARG_LABELS})
+  list(GET ARG_LABELS 0 kind)
+  osm_test_kind(${kind})
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # osm_add_benchmark(NAME SOURCES ... LIBS ...): built by the `bench` target only.
