@@ -16,7 +16,7 @@ endif()
 # directory (discovered GoogleTest cases take a single label value only).
 function(osm_test_kind kind)
   if(NOT kind MATCHES "^(unit|peers)$")
-    message(WARNING "a test in ${CMAKE_CURRENT_SOURCE_DIR} is of kind unit or peers, not '${kind}'")
+    message(FATAL_ERROR "a test in ${CMAKE_CURRENT_SOURCE_DIR} is of kind unit or peers, not '${kind}'")
   endif()
   file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" part "${relative}")
