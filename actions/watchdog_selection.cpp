@@ -1,20 +1,11 @@
 #include "watchdog_selection.h"
 
-#include <algorithm>
-#include <cctype>
-#include <string>
-
 #include "smb_device.h"
-#include "w83627hf_watchdog.h"
+#include "text_case.h"
+#include "w83627hf_arming.h"
 
 namespace osm::act {
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 int armW83627hf(int count, int mode) {
   hw::SmbDevice device;
