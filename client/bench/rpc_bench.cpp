@@ -86,8 +86,7 @@ Peers& peers() {
   return p;
 }
 
-void BM_ExtensionGetSensorValueByNum(benchmark::State& state) {
-  peers();
+void callGetSensorValueByNum(benchmark::State& state) {
   double value = 0;
   for (auto _ : state) {
     if (GetSensorValueByNum(1, &value) != 1) {
@@ -96,6 +95,11 @@ void BM_ExtensionGetSensorValueByNum(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ExtensionGetSensorValueByNum(benchmark::State& state) {
+  peers();
+  callGetSensorValueByNum(state);
 }
 
 // A procedure that takes no engine lock: the cost of the call path alone.
@@ -137,14 +141,7 @@ BENCHMARK(BM_ExtensionGetBoardModel)->UseRealTime();
 void BM_ExtensionLocalSocketGetSensorValueByNum(benchmark::State& state) {
   peers();
   if (state.thread_index() == 0 && SetServer(nullptr, nullptr, nullptr, nullptr) != 1) state.SkipWithError("no binding");
-  double value = 0;
-  for (auto _ : state) {
-    if (GetSensorValueByNum(1, &value) != 1) {
-      state.SkipWithError("call failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
+  callGetSensorValueByNum(state);
 }
 BENCHMARK(BM_PlainGrpcUnary)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
 BENCHMARK(BM_PlainGrpcUnarySeparateProcess)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
