@@ -140,8 +140,8 @@ int SetWatchdogType(const char* name) {
   return guarded(0, [&] { return services.watchdog.select(name) ? 1 : 0; });
 }
 
-int SetWatchdog(int count, int mode) {
-  return guarded(0, [&] { return services.watchdog.arm(count, mode); });
+int SetWatchdog(int count, int flags) {
+  return guarded(0, [&] { return services.watchdog.arm(count, flags); });
 }
 
 int PutWatchdog(void) {

@@ -9,9 +9,9 @@ namespace osm::act {
 using namespace hw::w83627hf_wdt;
 using hw::modifyRegister;
 
-bool armW83627hfWatchdog(hw::SmbDevice& device, int count, int mode) {
+bool armW83627hfWatchdog(hw::SmbDevice& device, int count, int flags) {
   hw::SuperIo sio(device);
-  const uint8_t unit = (mode & 1) != 0 ? kControlMinutes : 0;
+  const uint8_t unit = (flags & 1) != 0 ? kControlMinutes : 0;
   return sio.enter() && modifyRegister(sio, kRegPinMultiplex, 0xEF, 0) && sio.selectDevice(kLogicalDevice) &&
          modifyRegister(sio, kRegStatus, 0x0F, 0) &&
          modifyRegister(sio, kRegControl, static_cast<uint8_t>(~kControlMinutes), unit | kControlArm) &&

@@ -9,8 +9,8 @@
 
 namespace osm::act {
 
-// Arms with the low 8 bits of `count`; bit 0 of `mode` counts in minutes.
-bool armW83627hfWatchdog(hw::SmbDevice& device, int count, int mode);
+// Arms with the low 8 bits of `count`; bit 0 of `flags` counts in minutes.
+bool armW83627hfWatchdog(hw::SmbDevice& device, int count, int flags);
 bool disarmW83627hfWatchdog(hw::SmbDevice& device);
 
 }  // namespace osm::act

@@ -7,9 +7,9 @@
 namespace osm::act {
 namespace {
 
-int armW83627hf(int count, int mode) {
+int armW83627hf(int count, int flags) {
   hw::SmbDevice device;
-  return device.Open() && armW83627hfWatchdog(device, count, mode) ? 1 : 0;
+  return device.Open() && armW83627hfWatchdog(device, count, flags) ? 1 : 0;
 }
 
 int disarmW83627hf() {
@@ -26,9 +26,9 @@ bool WatchdogSelection::select(std::string_view chipType) {
   return true;
 }
 
-int WatchdogSelection::arm(int count, int mode) {
+int WatchdogSelection::arm(int count, int flags) {
   Arm routine = arm_.load();
-  return routine ? routine(count, mode) : 0;
+  return routine ? routine(count, flags) : 0;
 }
 
 int WatchdogSelection::disarm() {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "server_trust.h"
+#include "engine_defaults.h"
 #include "wire_identity.h"
 
 namespace osm::client {
@@ -71,7 +72,7 @@ std::shared_ptr<grpc::Channel> remoteChannel(const Endpoint& endpoint, std::stri
 
 std::string localSocketPath() {
   const char* runDir = std::getenv("OSM_RUN_DIR");
-  const std::string dir = (runDir != nullptr && *runDir != '\0') ? runDir : rpc::kDefaultRunDir;
+  const std::string dir = (runDir != nullptr && *runDir != '\0') ? runDir : kDefaultRunDir;
   return dir + "/" + rpc::kLocalSocketName;
 }
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "wire_identity.h"
+#include "engine_defaults.h"
 
 namespace osm::client {
 namespace {
@@ -20,7 +20,7 @@ bool isLoopback(const std::string& host) {
 
 std::optional<Endpoint> resolveEndpoint(const std::optional<std::string>& server, bool haveUser) {
   std::string host = server.value_or("");
-  uint16_t port = rpc::kDefaultEnginePort;
+  uint16_t port = kDefaultEnginePort;
   bool portGiven = false;
   if (const auto colon = host.find(':'); colon != std::string::npos) {
     const std::string_view digits = std::string_view(host).substr(colon + 1);

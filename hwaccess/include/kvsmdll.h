@@ -26,6 +26,8 @@ double KivoStrtod(const char* text);
 int addSdrEntry(const unsigned char* record, int length);
 int finalizeSdrEdit(void);
 int GetWatchdog(void);
+/* Arms the watchdog with the low byte of count; bit 0 of flags counts in minutes
+ * where the chip has the choice. */
 int SetWatchdog(int count, int flags);
 int PutWatchdog(void);
 int GetSensorValueByNum(int number, double* value);
