@@ -77,7 +77,7 @@ std::string localSocketPath() {
 }
 
 Binding::Binding(Key, std::shared_ptr<grpc::Channel> channel, Identity identity)
-    : channel_(std::move(channel)), stub_(rpc::OsmEngine::NewStub(channel_)), identity_(std::move(identity)) {}
+    : channel_(std::move(channel)), procedures_(channel_), identity_(std::move(identity)) {}
 
 std::shared_ptr<Binding> Binding::make(const std::optional<std::string>& server, const Identity& identity,
                                        std::string& error) {
