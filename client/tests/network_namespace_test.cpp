@@ -89,8 +89,10 @@ TEST_F(NetworkNamespaces, PhysicalAddressOfAHostThatAnswersAndNeverOfOneThatLeft
   // Asked again while the kernel still holds the entry as reachable.
   EXPECT_EQ(callExport("GetServerPhysicalAddr 10.9.0.2"), "1\n02-00-5E-10-00-B2\n");
 
-  // The host goes away; its entry in the client's table is still fresh.
-  run("ip -n " + server_ + " link set vs down");
+  // The host goes away; its entry in the client's table is still fresh. Its
+  // address goes, not its link: a link going down drops the carrier of the
+  // client's end, and the kernel then flushes the entry (a moment later).
+  run("ip -n " + server_ + " addr del 10.9.0.2/24 dev vs");
   EXPECT_NE(run("ip -n " + client_ + " neigh show 10.9.0.2").find("02:00:5e:10:00:b2"), std::string::npos);
   EXPECT_EQ(callExport("GetServerPhysicalAddr 10.9.0.2"), "0\nuntouched\n");
 
