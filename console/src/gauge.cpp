@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kTitleHeight = 26;
 constexpr int kBottomMargin = 44;
-constexpr int kTrackX = 70;
+constexpr int kTrackX = 56;
 constexpr int kTrackWidth = 22;
 
 int nearestEven(double value) { return static_cast<int>(std::nearbyint(value)); }

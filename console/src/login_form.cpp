@@ -88,12 +88,12 @@ void LoginForm::buildControls() {
   brand_->setCursor(Qt::PointingHandCursor);
   brand_->installEventFilter(this);
 
-  fixedLabel(QStringLiteral(" Server name or IP"), this, {64, px(1500), 160, px(330)});
-  fixedLabel(QStringLiteral("Server status"), this, {64, px(1860), 160, 18});
-  fixedLabel(QStringLiteral("User login"), this, {64, px(2175), 160, 16});
-  userNameLabel_ = fixedLabel(QStringLiteral("User Name"), this, {64, px(2755), 160, px(315)});
-  passwordLabel_ = fixedLabel(QStringLiteral("Password"), this, {64, px(3115), 160, px(315)});
-  domainLabel_ = fixedLabel(QStringLiteral("Domain"), this, {64, px(3490), 160, px(315)});
+  fixedLabel(QStringLiteral(" Server name or IP"), this, {56, px(1500), 160, px(330)});
+  fixedLabel(QStringLiteral("Server status"), this, {56, px(1860), 160, 18});
+  fixedLabel(QStringLiteral("User login"), this, {56, px(2175), 160, 16});
+  userNameLabel_ = fixedLabel(QStringLiteral("User Name"), this, {56, px(2755), 160, px(315)});
+  passwordLabel_ = fixedLabel(QStringLiteral("Password"), this, {56, px(3115), 160, px(315)});
+  domainLabel_ = fixedLabel(QStringLiteral("Domain"), this, {56, px(3490), 160, px(315)});
 
   // The drop-down button lies under the text box; its arrow shows to the right.
   dropDown_ = new FlatButton(QStringLiteral("v"), this);
@@ -146,6 +146,10 @@ void LoginForm::buildControls() {
   serverList_->setObjectName(QStringLiteral("ListServer"));
   serverList_->setGeometry(px(3465), px(1800), px(1815), px(kListEntryTwips));
   serverList_->setUniformItemSizes(true);
+  serverList_->setFrameShape(QFrame::Box);
+  serverList_->setLineWidth(1);
+  serverList_->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"
+                                            "QListWidget::item { height: 15px; padding: 0px 2px; }"));
   serverList_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   serverList_->hide();
   serverList_->installEventFilter(this);
@@ -287,7 +291,7 @@ void LoginForm::serverTextChanged(const QString& text) {
 void LoginForm::dropDownClicked() {
   const int entries = serverList_->count();
   const int height = entries <= 3 ? px(kListEntryTwips * entries) : px(kListMaxTwips);
-  serverList_->setFixedHeight(height);
+  serverList_->setFixedHeight(height + 2 * serverList_->frameWidth());
   serverList_->show();
   serverList_->raise();
   serverList_->setFocus();

@@ -12,7 +12,6 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("osmconsole"));
-  QApplication::setApplicationDisplayName(QString::fromLatin1(osm::console::kProductName));
   QApplication::setDesktopFileName(QStringLiteral("osmconsole"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/osmconsole.svg")));
   // Closing the main window only hides it: the console ends by its exit entry.

@@ -1,6 +1,9 @@
 #include "reading_grid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "twips.h"
 
@@ -46,6 +49,14 @@ void ReadingGrid::reset(int sensorRows) {
   setColumnWidth(2, px(700));
   setRowCount(sensorRows);
   currentRow_ = 0;
+}
+
+void ReadingGrid::fitToRows(int maxHeight) {
+  const int frame = 2 * frameWidth();
+  const int wanted = horizontalHeader()->height() + rowCount() * verticalHeader()->defaultSectionSize() + frame;
+  const int columns = columnWidth(0) + columnWidth(1) + columnWidth(2) + frame;
+  const bool scrolls = wanted > maxHeight;
+  resize(columns + (scrolls ? verticalScrollBar()->sizeHint().width() : 0), std::min(wanted, maxHeight));
 }
 
 QColor ReadingGrid::colourFor(RowPainting painting, int row, int previousRow) {

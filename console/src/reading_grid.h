@@ -34,6 +34,9 @@ class ReadingGrid : public QTableWidget {
   int currentGridRow() const { return currentRow_; }
   void setCurrentGridRow(int row) { currentRow_ = row; }
   int rows() const { return rowCount() + 1; }
+  // As tall as its rows need, up to `maxHeight`, and as wide as its columns
+  // (with room for the scroll bar when the rows do not fit).
+  void fitToRows(int maxHeight);
 
   static QColor colourFor(RowPainting painting, int row, int previousRow);
 

@@ -16,7 +16,7 @@ constexpr int kPanelTop = 34;
 constexpr int kPanelOffset = 3;  // the panel sits 3 units right of the tab strip's left edge
 constexpr int kPanelWidth = 570;
 constexpr int kPanelHeight = 420;
-constexpr int kGridWidth = 272;
+constexpr int kGridWidth = 249 + 18;  // three columns, frame and room for a scroll bar
 
 }  // namespace
 
@@ -44,7 +44,7 @@ ReadingViews::ReadingViews(SensorTable& table, Hooks hooks, QWidget* parent)
     grid->setGeometry(1, 1, kGridWidth, kPanelHeight - 2);
     auto* gauge = new Gauge(gaugeScale(tab), panel);
     gauge->setObjectName(QStringLiteral("GaugeTab%1").arg(tab));
-    gauge->setGeometry(kGridWidth + 40, 1, 230, kPanelHeight - 2);
+    gauge->setGeometry(kGridWidth + 20, 1, 240, kPanelHeight - 2);
     connect(grid, &QTableWidget::cellClicked, this, [this, tab](int row, int) { gridClicked(tab, row + 1); });
     panels_[static_cast<std::size_t>(tab)] = panel;
     grids_[static_cast<std::size_t>(tab)] = grid;
@@ -67,6 +67,12 @@ void ReadingViews::setupTypeGrids() {
     for (int tab = 0; tab < kTabs; ++tab) {
       if (table_[slot].unit == unitOfTab(tab)) ++counts_[static_cast<std::size_t>(tab)];
     }
+  }
+  // The selection starts on the tab of its sensor, so that no gauge shows a
+  // sensor of another unit.
+  selectedTab_ = 0;
+  for (int tab = 0; tab < kTabs; ++tab) {
+    if (selectedSlot_ < table_.count && table_[selectedSlot_].unit == unitOfTab(tab)) selectedTab_ = tab;
   }
   for (int tab = 0; tab < kTabs; ++tab) {
     panel(tab)->setVisible(tab == 0);
@@ -92,6 +98,7 @@ void ReadingViews::forEachSensorOfTab(int tab, RowWriter write) {
 void ReadingViews::readValuetoTypeGrid(int tab) {
   ReadingGrid* g = grid(tab);
   g->reset(sensorCount(tab));
+  g->fitToRows(kPanelHeight - 2);
   forEachSensorOfTab(tab, [&](int slot, int row) {
     if (hooks_.monitoringOn && !hooks_.monitoringOn() && hooks_.readOneSensor) hooks_.readOneSensor(slot);
     const SensorSlot& sensor = table_[slot];
