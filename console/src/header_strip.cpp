@@ -107,7 +107,7 @@ QString HeaderStrips::switchText(HeaderSwitch which) const {
 }
 
 bool HeaderStrips::switchEnabled(HeaderSwitch which) const {
-  return !strips_.isEmpty() && strips_.front()->switchLabel(which)->isEnabled();
+  return !strips_.isEmpty() && strips_.front()->switchLabel(which)->isEnabledTo(strips_.front());
 }
 
 bool HeaderStrips::lampOn() const { return !strips_.isEmpty() && strips_.front()->lamp()->isOn(); }
