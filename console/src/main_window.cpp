@@ -41,7 +41,9 @@ MainWindow::MainWindow(EngineClient& engine, ConsoleState& state, bool defaultsN
     : engine_(engine), state_(state), tray_(std::make_unique<TrayIcon>(this)) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowIcon(QIcon(QStringLiteral(":/pictures/osmconsole.svg")));
-  // Fixed geometry, no sizing border.
+  // Fixed geometry, no sizing border, nothing to maximise.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   setGeometry(px(2055), px(630), px(10805), px(8400));
   setFixedSize(px(10805), px(8400));
   monitorTimer_.setObjectName(QStringLiteral("TimerMonitor"));

@@ -10,6 +10,7 @@
 #include "fake_engine.h"
 #include "gauge.h"
 #include "reading_grid.h"
+#include "reading_log.h"
 #include "reading_text.h"
 #include "sensor_table.h"
 #include "server_history.h"
@@ -150,6 +151,27 @@ class ConsoleUnits : public QObject {
     writeAll(path, "<Watch Dog>\r\nsixty\r\n");
     QVERIFY(!readSettingsFile(path, s));
     QVERIFY(!readSettingsFile(settingsFilePath(QStringLiteral("absent")), s));
+  }
+
+  void readingLogLines() {
+    QCOMPARE(ReadingLog::sensorLine("45", "CPU1 Temp"), QByteArray("  45       CPU1 Temp\r\n"));
+    QCOMPARE(ReadingLog::sensorLine("3.3", "A name of 16 chr"), QByteArray("  3.3A name of 16 chr\r\n"));
+    SensorTable table;
+    table.count = 2;
+    table[0].name = "Vcore";
+    table[0].displayText = "1.5";
+    table[1].name = "CPU1 Fan";
+    table[1].displayText = "4500(Medium)";
+    ReadingLog log;
+    QVERIFY(log.open("../escaping-log"));  // stays in the program directory
+    log.write(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), table);
+    log.write(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 6)), table);
+    log.close();
+    const QList<QByteArray> lines = readAll(programDirectory() + "/.._escaping-log").split('\n');
+    QCOMPARE(lines.size(), 7);  // two snapshots of three lines, and the end
+    QVERIFY(lines[0].contains("   "));
+    QCOMPARE(lines[1], QByteArray("  1.5           Vcore\r"));
+    QCOMPARE(lines[2], QByteArray("  4500(Medium)        CPU1 Fan\r"));
   }
 
   void sensorTableKeepsAtMost64SlotsAndSkipsUnreadableUnits() {
