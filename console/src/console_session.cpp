@@ -42,7 +42,8 @@ void ConsoleSession::enterMainWindow() {
 }
 
 void ConsoleSession::changeServer() {
-  LoginForm form(engine_, state_, window_.get());
+  // No parent: the current window may be unloaded while the form still exists.
+  LoginForm form(engine_, state_);
   state_.loggedOn = false;
   const int outcome = form.exec();
   if (outcome == LoginForm::kEndProgram) {

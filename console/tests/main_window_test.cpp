@@ -1,18 +1,24 @@
 // The main window and the reading worker offscreen against a scripted engine:
 // start-up with the per-server settings file, navigation, the reading views
 // with monitoring off and on, worker timing, hiding and the exit sequence.
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
+#include <functional>
 
 #include "console_session.h"
 #include "console_settings.h"
 #include "fake_engine.h"
+#include "flat_button.h"
 #include "gauge.h"
+#include "login_form.h"
 #include "main_window.h"
 #include "picture_menu.h"
 #include "reading_grid.h"
@@ -60,6 +66,22 @@ std::vector<std::chrono::milliseconds> gaps(const std::vector<FakeEngine::Clock:
     result.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]));
   }
   return result;
+}
+
+// Acts on the login form once its modal loop shows it.
+void onLoginForm(std::function<void(LoginForm&)> act) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* form = qobject_cast<LoginForm*>(widget);
+      if (form == nullptr || !form->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      act(*form);
+      return;
+    }
+  });
+  poll->start(10);
 }
 
 }  // namespace
@@ -315,6 +337,36 @@ class MainWindowTest : public QObject {
     QVERIFY(session->workerStillRunning());  // still paused one step deep after the wait
     QCOMPARE(engine.calls("GetSensorValueByNum"), 0);
     session.reset();  // and the process can still end
+  }
+
+  void changeServerRebuildsTheWindowOnlyAfterANewLogon() {
+    FakeEngine engine;
+    testing::addBoardSensors(engine);
+    engine.physicalAddresses["second"] = "00-11-22-33-44-55";
+    ConsoleSession session(engine);
+    logOn(session.state(), "first");
+    session.enterMainWindow();
+    QPointer<MainWindow> first = session.mainWindow();
+    first->comEnableMonitorClick();
+
+    // Cancelled: the current window stays, running.
+    onLoginForm([](LoginForm& form) { form.findChild<FlatButton*>("CmdCancel")->click(); });
+    session.changeServer();
+    QCOMPARE(session.mainWindow(), first.data());
+    QVERIFY(first->monitoring());
+
+    // A new logon: a fresh window for the new server; the old one is gone.
+    onLoginForm([](LoginForm& form) {
+      form.findChild<QLineEdit*>("TextServerAddress")->setText("Second");
+      form.findChild<FlatButton*>("CmdLogon")->click();
+    });
+    session.changeServer();
+    QVERIFY(first.isNull());
+    QVERIFY(session.mainWindow() != nullptr);
+    QCOMPARE(session.mainWindow()->windowTitle(), QStringLiteral("Orlan System Monitor -second"));
+    QVERIFY(!session.mainWindow()->monitoring());
+    QCOMPARE(session.mainWindow()->worker().pauseDepth(), 1);
+    QVERIFY(QFile::exists(settingsFilePath("second")));
   }
 
   void closingOrMinimisingOnlyHides() {
