@@ -31,6 +31,8 @@ void ConsoleSession::enterMainWindow() {
   if (window_ && window_->monitoring()) window_->comEnableMonitorClick();
   // The old window's worker is joined as the window goes.
   window_.reset();
+  qInfo("osmconsole: info: logged on to %s (board %s)%s", qUtf8Printable(state_.serverAddress),
+        qUtf8Printable(state_.boardModelId), defaultsNeeded ? ", settings set to their defaults" : "");
   window_ = std::make_unique<MainWindow>(engine_, state_, defaultsNeeded);
   connect(window_.get(), &MainWindow::exitRequested, this, &ConsoleSession::exitRequested);
   if (state_.loginMinimised) {

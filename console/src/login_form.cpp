@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "board_models.h"
+#include "busy_pointer.h"
 #include "flat_button.h"
 #include "timed_message.h"
 #include "twips.h"
@@ -43,14 +44,6 @@ QLabel* fixedLabel(const QString& text, QWidget* parent, QRect geometry, Qt::Ali
   label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   return label;
 }
-
-class BusyPointer {
- public:
-  BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "about_screen.h"
+#include "busy_pointer.h"
 #include "picture_menu.h"
 #include "reading_text.h"
 #include "reading_views.h"
@@ -26,14 +27,6 @@ constexpr int kExitPolls = 99;
 constexpr int kExitPollMs = 5;
 constexpr int kScreenWidth = 602;
 constexpr int kScreenHeight = 560;
-
-class BusyPointer {
- public:
-  BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 }  // namespace
 
@@ -276,6 +269,7 @@ void MainWindow::exitSequence() {
     for (int poll = 0; poll < kExitPolls && worker_->running(); ++poll) QThread::msleep(kExitPollMs);
   }
   hide();
+  qInfo("osmconsole: info: exit%s", worker_->running() ? " with the reading worker still in a call" : "");
   emit exitRequested(kExitCode);
 }
 
