@@ -1,7 +1,7 @@
 // One binding to an engine: the channel (the local socket, or TLS to a remote
-// engine with its pinned certificate), its stub and the identity every call
-// carries. Immutable once made; calls in flight keep it alive through their
-// shared_ptr while a recovery replaces it.
+// engine with its pinned certificate), its procedure stub and the identity
+// every call carries. Immutable once made; calls in flight keep it alive
+// through their shared_ptr while a recovery replaces it.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -10,7 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "osm_engine.grpc.pb.h"
+#include "procedure_stub.h"
+#include "server_address.h"
 
 namespace osm::client {
 
@@ -20,18 +21,6 @@ struct Identity {
   std::optional<std::string> password;
 };
 
-// Where a server text leads.
-struct Endpoint {
-  bool local = false;  // the engine's local socket
-  std::string host;
-  uint16_t port = 0;
-};
-
-// None, empty, ".", "localhost" or a loopback address (without a port) name
-// this machine; with no user name such a server is reached on the local
-// socket. nullopt for a text that is not a host, address or host:port.
-std::optional<Endpoint> resolveEndpoint(const std::optional<std::string>& server, bool haveUser);
-
 class Binding {
  public:
   // nullptr with `error` when the binding cannot be made (for instance the
@@ -39,7 +28,7 @@ class Binding {
   static std::shared_ptr<Binding> make(const std::optional<std::string>& server, const Identity& identity,
                                        std::string& error);
 
-  rpc::OsmEngine::Stub& stub() { return *stub_; }
+  rpc::ProcedureStub& procedures() { return procedures_; }
   // Fills a call's context: the identity's metadata and the time limit.
   void prepare(grpc::ClientContext& context) const;
 
@@ -52,7 +41,7 @@ class Binding {
  private:
 
   std::shared_ptr<grpc::Channel> channel_;
-  std::unique_ptr<rpc::OsmEngine::Stub> stub_;
+  rpc::ProcedureStub procedures_;
   Identity identity_;
 };
 
