@@ -182,7 +182,7 @@ long FakeHardware::count(const std::string& call) {
 
 FakeHardware& fake() { return *current; }
 
-ActionLibrary::Entries fakeActionEntries() {
+ActionLibraryBinding::Entries fakeActionEntries() {
   return {&fakeMailSend3, &fakeKivoBeep, &fakeKivoReboot, &fakeKivoShutdown};
 }
 void installFake(FakeHardware* hardware) { current = hardware; }

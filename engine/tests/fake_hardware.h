@@ -50,8 +50,8 @@ struct FakeHardware {
 FakeHardware& fake();
 void installFake(FakeHardware* hardware);
 
-// The fake action library's entry points, for an ActionLibrary made directly.
-ActionLibrary::Entries fakeActionEntries();
+// The fake action library's entry points, for an ActionLibraryBinding made directly.
+ActionLibraryBinding::Entries fakeActionEntries();
 
 class FakeLoader final : public LibraryLoader {
  public:

@@ -64,7 +64,7 @@ class EvaluationTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::mutex alertLogLock_, recordLock_;
   AlertLog log_;
-  ActionLibrary actions_;
+  ActionLibraryBinding actions_;
   RecordList records_;
   AlertComposer alerts_;
   EngineSettings mail_;
@@ -197,7 +197,7 @@ TEST_F(EvaluationTest, FanControllerSkipIsOverruledByGateOrFullDuty) {
 }
 
 TEST_F(EvaluationTest, NothingIsEvaluatedWithoutTheActionLibrary) {
-  ActionLibrary absent;
+  ActionLibraryBinding absent;
   state_.mailMask = state_.beepMask = kCriticalMask;
   const SensorState before = state_;
   state_.reading = {1, 0, 0x10, 0};

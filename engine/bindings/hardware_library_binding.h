@@ -19,7 +19,7 @@ namespace osm::engine {
 
 inline constexpr const char* kHardwareLibraryName = "libkvsmdll.so";
 
-class HardwareLibrary {
+class HardwareLibraryBinding {
  public:
   // Bound entry points; an absent one is null.
   struct Entries {
@@ -47,7 +47,7 @@ class HardwareLibrary {
     decltype(&::GetFanDutyByNum) getFanDutyByNum = nullptr;
   };
 
-  explicit HardwareLibrary(std::mutex& libraryLock) : lock_(libraryLock) {}
+  explicit HardwareLibraryBinding(std::mutex& libraryLock) : lock_(libraryLock) {}
 
   // Loads the library and binds its 22 exports in order. At the first missing
   // required export the library is released again and nothing counts as bound;

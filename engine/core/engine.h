@@ -1,5 +1,5 @@
-// The monitoring engine: start-up, the monitor cycle, shutdown, and the state
-// that the console's procedures will serve.
+// The monitoring engine: start-up, the monitor cycle, shutdown, and the stores
+// the remote procedures work through.
 //
 // Start-up binds the companion libraries, chooses the engine mode once and
 // reads the settings; runMonitor() is the monitor thread's body until
@@ -14,18 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "action_library.h"
+#include "action_library_binding.h"
 #include "alert_composer.h"
 #include "alert_log.h"
 #include "engine_clock.h"
 #include "engine_locks.h"
 #include "engine_log.h"
-#include "hardware_library.h"
+#include "hardware_library_binding.h"
 #include "library_loader.h"
 #include "record_list.h"
 #include "sensor_evaluation.h"
 #include "sensor_state.h"
-#include "settings_file.h"
+#include "sensor_store.h"
+#include "settings_store.h"
+#include "watchdog.h"
 
 namespace osm::engine {
 
@@ -88,39 +90,37 @@ class Engine {
 
   // Stores the mail settings and rewrites the settings file; false when that
   // file could not be written (the settings stay set in memory).
-  bool setMailSettings(std::string address, std::string server);
-  EngineSettings settings();
+  bool setMailSettings(std::string address, std::string server) {
+    return settings_.setMail(std::move(address), std::move(server));
+  }
+  EngineSettings settings() { return settings_.snapshot(); }
 
   EngineMode mode() const { return mode_; }
   uint32_t boardModel() const { return boardModel_; }
-  bool watchdogAvailable() const { return watchdogAvailable_; }
+  bool watchdogAvailable() const { return watchdog_.available(); }
   EvaluationGates gates() const { return gates_; }
   uint32_t workWord();
-  std::vector<SensorState> sensorStates();  // reading order
-  std::vector<Record> records() const { return records_.records(); }
+  std::vector<SensorState> sensorStates() { return sensors_.states(); }  // reading order
+  std::vector<Record> records() const { return sensors_.records().records(); }
+  std::string settingsPath() const { return settings_.path(); }
+
+  // What the remote procedures work through; each takes its own locks.
+  SensorStore& sensors() { return sensors_; }
+  SettingsStore& settingsStore() { return settings_; }
+  Watchdog& watchdog() { return watchdog_; }
+  HardwareLibraryBinding& hardware() { return hw_; }
+  const ActionLibraryBinding& actions() const { return actions_; }
   AlertLog& alertLog() { return alertLog_; }
-  std::string settingsPath() const;
 
  private:
-  // The remote procedures reach the lists, locks and libraries directly.
-  friend class EngineProcedures;
-
   enum class Wake { kTimeout, kWakeEvent, kStop };
-
-  struct SensorNode {
-    SensorState state;
-    bool unreadable = false;
-  };
 
   void bindHardwareLibrary();
   void probeWatchdog();
   void bindActionLibrary();
   void probeCapabilities();
-  void readSettings();
-  bool writeSettings();
 
   Wake waitForWork();
-  void patWatchdog();
   void runCycle(uint32_t request);
   int reloadRecords();
   int fillAlertMasks();
@@ -132,11 +132,10 @@ class Engine {
   EngineLocks locks_;
   std::atomic<bool> abort_{false};
   EngineMode mode_ = EngineMode::kNone;
-  HardwareLibrary hw_;
-  ActionLibrary actions_;
+  HardwareLibraryBinding hw_;
+  ActionLibraryBinding actions_;
   uint32_t boardModel_ = 0;
-  std::atomic<bool> watchdogAvailable_{false};
-  uint8_t watchdogMinutes_ = 0;  // watchdog lock
+  Watchdog watchdog_;
   EvaluationGates gates_;
   std::atomic<uint32_t> monitorPeriodMs_{kDefaultMonitorPeriodMs};
   uint32_t workWord_ = 0;  // work-word lock
@@ -148,10 +147,8 @@ class Engine {
   bool wakeSignalled_ = false;
   bool monitorStopSignalled_ = false;
 
-  RecordList records_;
-  std::vector<SensorNode> sensors_;  // state lock; reading order
-  EngineSettings settings_;          // state lock
-  bool keepUnreadSettingsFile_ = false;  // settings-file lock
+  SensorStore sensors_;
+  SettingsStore settings_;
   AlertLog alertLog_;
   AlertComposer alerts_;
 };

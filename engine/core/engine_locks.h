@@ -1,5 +1,8 @@
 // The engine's locks, one per piece of shared state, created with the engine
-// and destroyed with it.
+// and destroyed with it. Each is taken only by the part that owns its state:
+// the sensor store (state, record), the settings store (settings-file, state),
+// the watchdog (watchdog), the alert log (alert-log), the hardware library
+// binding (library) and the engine itself (work word).
 //
 // Lock order. Where locks nest they are taken in this order and never in the
 // opposite one:

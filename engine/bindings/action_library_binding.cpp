@@ -1,4 +1,4 @@
-#include "action_library.h"
+#include "action_library_binding.h"
 
 namespace osm::engine {
 namespace {
@@ -12,7 +12,7 @@ bool bindEntry(LoadedLibrary& library, const char* name, Fn& slot, std::string& 
 
 }  // namespace
 
-bool ActionLibrary::bind(LibraryLoader& loader, std::string& error) {
+bool ActionLibraryBinding::bind(LibraryLoader& loader, std::string& error) {
   std::unique_ptr<LoadedLibrary> library = loader.load(kActionLibraryName, error);
   if (!library) return false;
   Entries e;
@@ -30,26 +30,26 @@ bool ActionLibrary::bind(LibraryLoader& loader, std::string& error) {
   return true;
 }
 
-void ActionLibrary::release() {
+void ActionLibraryBinding::release() {
   entries_ = Entries{};
   bound_ = false;
   library_.reset();
 }
 
-void ActionLibrary::mailSend3(const std::string& recipients, const std::string& body,
-                              const std::string& server) const {
+void ActionLibraryBinding::mailSend3(const std::string& recipients, const std::string& body,
+                                     const std::string& server) const {
   if (entries_.mailSend3 != nullptr) entries_.mailSend3(recipients.c_str(), body.c_str(), server.c_str());
 }
 
-void ActionLibrary::beep(int count) const {
+void ActionLibraryBinding::beep(int count) const {
   if (entries_.kivoBeep != nullptr) entries_.kivoBeep(count);
 }
 
-void ActionLibrary::reboot() const {
+void ActionLibraryBinding::reboot() const {
   if (entries_.kivoReboot != nullptr) entries_.kivoReboot();
 }
 
-void ActionLibrary::shutdown() const {
+void ActionLibraryBinding::shutdown() const {
   if (entries_.kivoShutdown != nullptr) entries_.kivoShutdown();
 }
 

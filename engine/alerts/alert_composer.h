@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "action_library.h"
+#include "action_library_binding.h"
 #include "alert_log.h"
 #include "alert_text.h"
 #include "record_list.h"
@@ -16,7 +16,7 @@ class AlertComposer {
  public:
   using HostLookup = std::function<HostIdentity()>;
 
-  AlertComposer(const RecordList& records, AlertLog& log, const ActionLibrary& actions, HostLookup hostLookup)
+  AlertComposer(const RecordList& records, AlertLog& log, const ActionLibraryBinding& actions, HostLookup hostLookup)
       : records_(records), log_(log), actions_(actions), hostLookup_(std::move(hostLookup)) {}
 
   // Nothing is written when the sensor has no full or compact record.
@@ -29,7 +29,7 @@ class AlertComposer {
  private:
   const RecordList& records_;
   AlertLog& log_;
-  const ActionLibrary& actions_;
+  const ActionLibraryBinding& actions_;
   HostLookup hostLookup_;
 };
 

@@ -5,12 +5,15 @@
 #include <chrono>
 
 #include "engine.h"
+#include "sdr_record.h"
 
 namespace osm::engine {
 namespace {
 
 constexpr std::size_t kRecordBufferSize = 64;
 constexpr uint8_t kNoReading = 0xFF;
+
+using Entries = HardwareLibraryBinding::Entries;
 
 }  // namespace
 
@@ -20,7 +23,7 @@ void Engine::runMonitor() {
     if (wake == Wake::kStop) return;
     uint32_t request = workWord();
     if (wake == Wake::kTimeout && mode_ != EngineMode::kNone) request |= kWorkPoll;
-    patWatchdog();
+    watchdog_.pat();
     if (request & kWorkSuspend) continue;
     runCycle(request);
   }
@@ -59,15 +62,6 @@ Engine::Wake Engine::waitForWork() {
   return Wake::kTimeout;
 }
 
-void Engine::patWatchdog() {
-  std::lock_guard guard(locks_.watchdog);
-  if (watchdogMinutes_ == 0) return;
-  // BMC mode pats through the BMC's own watchdog requests.
-  if (mode_ == EngineMode::kHardwareLibrary) {
-    hw_.call(&HardwareLibrary::Entries::setWatchdog, int{watchdogMinutes_}, 1);
-  }
-}
-
 void Engine::runCycle(uint32_t request) {
   // Inventory and event log come from the BMC, which this engine reaches only in BMC mode.
   if (request & kWorkReloadSdr) {
@@ -80,8 +74,8 @@ void Engine::runCycle(uint32_t request) {
       return;
     }
     if (fillAlertMasks() != 0) return;
-    env_.log.info("read " + std::to_string(records_.count()) + " sensor records, " +
-                  std::to_string(sensorStates().size()) + " sensors");
+    env_.log.info("read " + std::to_string(sensors_.records().count()) + " sensor records, " +
+                  std::to_string(sensors_.sensorCount()) + " sensors");
     reloadFailing_ = false;
   }
   if ((request & kWorkPoll) && poll() != 0) return;
@@ -91,63 +85,54 @@ void Engine::runCycle(uint32_t request) {
 
 int Engine::reloadRecords() {
   if (mode_ != EngineMode::kHardwareLibrary) return kErrorNoData;
-  records_.clear();
-  {
-    std::lock_guard guard(locks_.state);
-    sensors_.clear();
-  }
-  const int count = hw_.call(&HardwareLibrary::Entries::getSdrEntryCount).value_or(0);
+  sensors_.clear();
+  const int count = hw_.call(&Entries::getSdrEntryCount).value_or(0);
   for (int k = 1; k <= count; ++k) {
     if (abort_) return kErrorAborted;
     std::array<uint8_t, kRecordBufferSize> buffer{};
-    const int length = hw_.call(&HardwareLibrary::Entries::getSdrEntry, k, buffer.data()).value_or(0);
+    const int length = hw_.call(&Entries::getSdrEntry, k, buffer.data()).value_or(0);
     if (length <= 0 || length > static_cast<int>(buffer.size())) return kErrorInvalidData;
-    const auto record = std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(length));
-    records_.add(record);
-    if (sdr::isSensorRecord(record)) {
-      std::lock_guard guard(locks_.state);
-      sensors_.push_back(SensorNode{.state = SensorState{.sensorNumber = sdr::sensorNumber(record)}});
-    }
+    sensors_.add(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(length)));
   }
   return 0;
 }
 
 int Engine::fillAlertMasks() {
   if (mode_ == EngineMode::kNone) return kErrorNoData;
-  std::lock_guard guard(locks_.state);
-  for (SensorNode& node : sensors_) {
-    int beep = 0, mail = 0, reboot = 0, powerDown = 0;
-    hw_.call(&HardwareLibrary::Entries::getSensorFlagByNum, int{node.state.sensorNumber}, &beep, &mail, &reboot,
-             &powerDown);
-    node.state.beepMask = beep ? kCriticalMask : 0;
-    node.state.mailMask = mail ? kCriticalMask : 0;
-    node.state.rebootMask = reboot ? kCriticalMask : 0;
-    node.state.powerDownMask = powerDown ? kCriticalMask : 0;
-  }
-  return 0;
+  return sensors_.withSensorsLocked([&](std::vector<SensorNode>& nodes) {
+    for (SensorNode& node : nodes) {
+      int beep = 0, mail = 0, reboot = 0, powerDown = 0;
+      hw_.call(&Entries::getSensorFlagByNum, int{node.state.sensorNumber}, &beep, &mail, &reboot, &powerDown);
+      node.state.beepMask = beep ? kCriticalMask : 0;
+      node.state.mailMask = mail ? kCriticalMask : 0;
+      node.state.rebootMask = reboot ? kCriticalMask : 0;
+      node.state.powerDownMask = powerDown ? kCriticalMask : 0;
+    }
+    return 0;
+  });
 }
 
 int Engine::poll() {
   if (mode_ != EngineMode::kHardwareLibrary) return kErrorNoData;
-  std::lock_guard guard(locks_.state);
-  EvaluationContext context = evaluationContext();
-  // Last read first, as the engine's list runs.
-  for (auto node = sensors_.rbegin(); node != sensors_.rend(); ++node) {
-    if (abort_) return kErrorAborted;
-    const SensorState before = node->state;
-    readSensor(*node);
-    context.now = env_.clock.nowSeconds();
-    evaluateSensor(node->state, before, context);
-  }
-  return 0;
+  return sensors_.withSensorsLocked([&](std::vector<SensorNode>& nodes) {
+    EvaluationContext context = evaluationContext();
+    // Last read first, as the engine's list runs.
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
+      if (abort_) return kErrorAborted;
+      const SensorState before = node->state;
+      readSensor(*node);
+      context.now = env_.clock.nowSeconds();
+      evaluateSensor(node->state, before, context);
+    }
+    return 0;
+  });
 }
 
 void Engine::readSensor(SensorNode& node) {
-  using E = HardwareLibrary::Entries;
   SensorState& state = node.state;
   std::array<uint8_t, 4> word;
   word.fill(kNoReading);  // a refused call writes nothing: it reads as "no reading"
-  const bool called = hw_.call(&E::getSensorReading, int{state.sensorNumber}, word.data()).value_or(0) != 0;
+  const bool called = hw_.call(&Entries::getSensorReading, int{state.sensorNumber}, word.data()).value_or(0) != 0;
   const bool read = called && word[0] != kNoReading;
   if (read) state.reading = word;
   if (read == node.unreadable) {
@@ -159,25 +144,19 @@ void Engine::readSensor(SensorNode& node) {
       env_.log.info(sensor + " reads again");
     }
   }
-  hw_.call(&E::getFanDutyByNum, int{state.sensorNumber}, &state.fanDuty);
+  hw_.call(&Entries::getFanDutyByNum, int{state.sensorNumber}, &state.fanDuty);
 }
 
+// Runs with the state lock held: the mail settings are read under it.
 EvaluationContext Engine::evaluationContext() {
-  EvaluationContext context{.actions = actions_, .alerts = alerts_, .mail = settings_, .gates = gates_};
-  if (hw_.has(&HardwareLibrary::Entries::getFanDutyByNum)) {
+  EvaluationContext context{
+      .actions = actions_, .alerts = alerts_, .mail = settings_.heldUnderStateLock(), .gates = gates_};
+  if (hw_.has(&Entries::getFanDutyByNum)) {
     context.fanDuty = [this](uint8_t number, uint8_t& duty) {
-      return hw_.call(&HardwareLibrary::Entries::getFanDutyByNum, int{number}, &duty).value_or(0) != 0;
+      return hw_.call(&Entries::getFanDutyByNum, int{number}, &duty).value_or(0) != 0;
     };
   }
   return context;
-}
-
-std::vector<SensorState> Engine::sensorStates() {
-  std::lock_guard guard(locks_.state);
-  std::vector<SensorState> states;
-  states.reserve(sensors_.size());
-  for (const SensorNode& node : sensors_) states.push_back(node.state);
-  return states;
 }
 
 }  // namespace osm::engine

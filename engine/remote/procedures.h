@@ -74,9 +74,6 @@ class EngineProcedures {
   int32_t getAutoPwm(int32_t& on);
 
  private:
-  std::optional<SensorState> stateAt(int32_t index);
-  std::optional<Record> fullRecordAt(int32_t index);
-
   Engine& engine_;
 };
 

@@ -13,7 +13,7 @@ namespace osm::engine {
 
 inline constexpr const char* kActionLibraryName = "libkvact.so";
 
-class ActionLibrary {
+class ActionLibraryBinding {
  public:
   struct Entries {
     decltype(&::MailSend3) mailSend3 = nullptr;
@@ -22,9 +22,9 @@ class ActionLibrary {
     decltype(&::KivoShutdown) kivoShutdown = nullptr;
   };
 
-  ActionLibrary() = default;
+  ActionLibraryBinding() = default;
   // Tests hand in entry points of their own.
-  explicit ActionLibrary(const Entries& entries) : entries_(entries), bound_(true) {}
+  explicit ActionLibraryBinding(const Entries& entries) : entries_(entries), bound_(true) {}
 
   // All four exports are required; with one missing nothing is bound.
   bool bind(LibraryLoader& loader, std::string& error);

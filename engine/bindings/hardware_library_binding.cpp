@@ -1,4 +1,4 @@
-#include "hardware_library.h"
+#include "hardware_library_binding.h"
 
 namespace osm::engine {
 namespace {
@@ -15,7 +15,7 @@ bool bindEntry(LoadedLibrary& library, const char* name, bool required, Fn& slot
 
 }  // namespace
 
-bool HardwareLibrary::bind(LibraryLoader& loader, std::string& error) {
+bool HardwareLibraryBinding::bind(LibraryLoader& loader, std::string& error) {
   std::unique_ptr<LoadedLibrary> library = loader.load(kHardwareLibraryName, error);
   if (!library) return false;
 
@@ -54,7 +54,7 @@ bool HardwareLibrary::bind(LibraryLoader& loader, std::string& error) {
   return true;
 }
 
-void HardwareLibrary::release() {
+void HardwareLibraryBinding::release() {
   std::lock_guard guard(lock_);
   if (entries_.releaseDll != nullptr) entries_.releaseDll();
   entries_ = Entries{};

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "action_library.h"
+#include "action_library_binding.h"
 #include "alert_composer.h"
 #include "sensor_state.h"
 #include "settings_file.h"
@@ -22,7 +22,7 @@ struct EvaluationGates {
 };
 
 struct EvaluationContext {
-  const ActionLibrary& actions;
+  const ActionLibraryBinding& actions;
   AlertComposer& alerts;
   const EngineSettings& mail;
   EvaluationGates gates;

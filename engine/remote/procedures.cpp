@@ -1,6 +1,5 @@
 #include "procedures.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "engine.h"
@@ -11,7 +10,6 @@
 namespace osm::engine {
 namespace {
 
-constexpr uint8_t kBmcWatchdogLimit = 100;
 constexpr double kSecondsPerMinute = 60.0;
 
 bool isServedType(uint8_t sensorType) {
@@ -43,20 +41,6 @@ ListDataAnswer failure(int32_t error) { return ListDataAnswer{error, {}}; }
 bool indexWithin(uint16_t index, std::size_t count) { return index != 0 && index <= count; }
 
 }  // namespace
-
-// The state read and the record look-up are two lock holds: a reload in
-// between makes the procedure fail, never see a mix.
-std::optional<SensorState> EngineProcedures::stateAt(int32_t index) {
-  std::lock_guard guard(engine_.locks_.state);
-  if (index < 1 || static_cast<std::size_t>(index) > engine_.sensors_.size()) return std::nullopt;
-  return engine_.sensors_[static_cast<std::size_t>(index) - 1].state;
-}
-
-std::optional<Record> EngineProcedures::fullRecordAt(int32_t index) {
-  const std::optional<SensorState> state = stateAt(index);
-  if (!state) return std::nullopt;
-  return engine_.records_.findFullRecord(state->sensorNumber);
-}
 
 ListDataAnswer EngineProcedures::getListData(uint32_t code) {
   const ListDataCode c = decodeListDataCode(code);
@@ -91,9 +75,9 @@ ListDataAnswer EngineProcedures::getListData(uint32_t code) {
     return failure(kErrorInvalidData);
   }
   if (c.listClass == kListRecords) {
-    if (c.selectorHigh() == 1) return success(littleEndianCount(engine_.records_.count()));
+    if (c.selectorHigh() == 1) return success(littleEndianCount(engine_.sensors().records().count()));
     if (c.selectorHigh() != 3) return failure(kErrorInvalidData);
-    const std::vector<Record> records = engine_.records_.records();
+    const std::vector<Record> records = engine_.sensors().records().records();
     if (!indexWithin(c.index, records.size())) return failure(kErrorNoData);
     const Record& record = records[c.index - 1];
     return success(std::string(record.begin(), record.end()));
@@ -128,9 +112,9 @@ int32_t EngineProcedures::getBoardModel(int32_t& model) {
 }
 
 int32_t EngineProcedures::getSensorValue(int32_t index, std::optional<double>& value) {
-  const std::optional<SensorState> state = stateAt(index);
+  const std::optional<SensorState> state = engine_.sensors().stateAt(index);
   if (!state) return 0;
-  const std::optional<Record> record = engine_.records_.findFullRecord(state->sensorNumber);
+  const std::optional<Record> record = engine_.sensors().records().findFullRecord(state->sensorNumber);
   if (!record) return 0;
   const std::optional<double> converted = convertForShow(state->raw(), *record);
   if (!converted) return 0;
@@ -139,7 +123,7 @@ int32_t EngineProcedures::getSensorValue(int32_t index, std::optional<double>& v
 }
 
 int32_t EngineProcedures::getSensorName(int32_t index, int32_t capacity, std::string& name) {
-  const std::optional<Record> record = fullRecordAt(index);
+  const std::optional<Record> record = engine_.sensors().fullRecordAt(index);
   if (!record) return 0;
   std::string id = sdr::idString(*record);
   if (capacity < 0 || id.size() > static_cast<std::size_t>(capacity)) return 0;
@@ -148,7 +132,7 @@ int32_t EngineProcedures::getSensorName(int32_t index, int32_t capacity, std::st
 }
 
 int32_t EngineProcedures::getSensorUnit(int32_t index, int32_t capacity, std::string& unit) {
-  const std::optional<Record> record = fullRecordAt(index);
+  const std::optional<Record> record = engine_.sensors().fullRecordAt(index);
   if (!record) return 0;
   std::string text;
   switch (sdr::byteAt(*record, sdr::kSensorType)) {
@@ -163,7 +147,7 @@ int32_t EngineProcedures::getSensorUnit(int32_t index, int32_t capacity, std::st
 }
 
 int32_t EngineProcedures::getSensorLimit(int32_t index, std::optional<std::pair<double, double>>& limits) {
-  const std::optional<Record> record = fullRecordAt(index);
+  const std::optional<Record> record = engine_.sensors().fullRecordAt(index);
   if (!record) return 0;
   const std::optional<double> up = convertForShow(sdr::byteAt(*record, sdr::kUpperCritical), *record);
   const std::optional<double> low = convertForShow(sdr::byteAt(*record, sdr::kLowerCritical), *record);
@@ -173,10 +157,10 @@ int32_t EngineProcedures::getSensorLimit(int32_t index, std::optional<std::pair<
 }
 
 int32_t EngineProcedures::getSensorPosition(int32_t index, std::optional<std::array<int32_t, 4>>& position) {
-  const std::optional<SensorState> state = stateAt(index);
+  const std::optional<SensorState> state = engine_.sensors().stateAt(index);
   if (!state) return 0;
   std::array<int, 4> out{};
-  const std::optional<int> result = engine_.hw_.call(&HardwareLibrary::Entries::getSensorPosByNum,
+  const std::optional<int> result = engine_.hardware().call(&HardwareLibraryBinding::Entries::getSensorPosByNum,
                                                      int{state->sensorNumber}, &out[0], &out[1], &out[2], &out[3]);
   if (!result) return 0;
   position = std::array<int32_t, 4>{out[0], out[1], out[2], out[3]};
@@ -184,73 +168,51 @@ int32_t EngineProcedures::getSensorPosition(int32_t index, std::optional<std::ar
 }
 
 int32_t EngineProcedures::getSensorPwm(int32_t index, std::optional<uint8_t>& pwm) {
-  const std::optional<SensorState> state = stateAt(index);
+  const std::optional<SensorState> state = engine_.sensors().stateAt(index);
   if (!state) return 0;
   unsigned char out = 0;
   const std::optional<int> result =
-      engine_.hw_.call(&HardwareLibrary::Entries::getSensorPwmByNum, int{state->sensorNumber}, &out);
+      engine_.hardware().call(&HardwareLibraryBinding::Entries::getSensorPwmByNum, int{state->sensorNumber}, &out);
   if (!result) return 0;
   pwm = out;
   return *result;
 }
 
 int32_t EngineProcedures::getSensorFlags(int32_t index, AlertFlags& flags) {
-  const std::optional<SensorState> state = stateAt(index);
+  const std::optional<SensorState> state = engine_.sensors().stateAt(index);
   if (!state) return 0;
   flags = AlertFlags{flagOf(state->beepMask), flagOf(state->mailMask), flagOf(state->rebootMask),
                      flagOf(state->powerDownMask)};
   return 1;
 }
 
-int32_t EngineProcedures::getWatchdog() { return engine_.watchdogAvailable() ? 1 : 0; }
+int32_t EngineProcedures::getWatchdog() { return engine_.watchdog().available() ? 1 : 0; }
 
-int32_t EngineProcedures::setWatchdog(int32_t minutes) {
-  if (!engine_.watchdogAvailable()) return 0;
-  std::lock_guard guard(engine_.locks_.watchdog);
-  auto armed = static_cast<uint8_t>(minutes & 0xFF);
-  if (engine_.mode() == EngineMode::kBmc) {
-    // The BMC's own watchdog requests belong to the BMC access, which this
-    // engine does not have yet: only the limit and the stored minutes apply.
-    armed = std::min(armed, kBmcWatchdogLimit);
-  } else {
-    engine_.hw_.call(&HardwareLibrary::Entries::setWatchdog, int{armed}, 1);
-  }
-  engine_.watchdogMinutes_ = armed;
-  return 1;
-}
+int32_t EngineProcedures::setWatchdog(int32_t minutes) { return engine_.watchdog().arm(minutes) ? 1 : 0; }
 
-int32_t EngineProcedures::putWatchdog() {
-  if (!engine_.watchdogAvailable()) return 0;
-  std::lock_guard guard(engine_.locks_.watchdog);
-  if (engine_.mode() != EngineMode::kBmc) engine_.hw_.call(&HardwareLibrary::Entries::putWatchdog);
-  engine_.watchdogMinutes_ = 0;
-  return 1;
-}
+int32_t EngineProcedures::putWatchdog() { return engine_.watchdog().disarm() ? 1 : 0; }
 
-int32_t EngineProcedures::getSdrEntryCount() {
-  std::lock_guard guard(engine_.locks_.state);
-  return static_cast<int32_t>(engine_.sensors_.size());
-}
+int32_t EngineProcedures::getSdrEntryCount() { return static_cast<int32_t>(engine_.sensors().sensorCount()); }
 
 int32_t EngineProcedures::getFanDuty(int32_t index, std::optional<uint8_t>& duty) {
-  const std::optional<SensorState> state = stateAt(index);
+  const std::optional<SensorState> state = engine_.sensors().stateAt(index);
   if (!state) return 0;
   duty = state->fanDuty;
   return 1;
 }
 
 int32_t EngineProcedures::setFanPwm(int32_t index, uint8_t divisorCode, uint8_t duty) {
-  const std::optional<SensorState> state = stateAt(index);
+  const std::optional<SensorState> state = engine_.sensors().stateAt(index);
   if (!state) return 0;
-  return engine_.hw_
-      .call(&HardwareLibrary::Entries::setFanPWMByNum, int{state->sensorNumber}, int{divisorCode}, int{duty})
+  return engine_.hardware()
+      .call(&HardwareLibraryBinding::Entries::setFanPWMByNum, int{state->sensorNumber}, int{divisorCode}, int{duty})
       .value_or(0);
 }
 
 int32_t EngineProcedures::setSensorLimit(int32_t index, double upper, double lower) {
-  const std::optional<SensorState> state = stateAt(index);
+  const std::optional<SensorState> state = engine_.sensors().stateAt(index);
   if (!state) return 0;
-  const std::optional<Record> record = engine_.records_.findFullRecord(state->sensorNumber);
+  const std::optional<Record> record = engine_.sensors().records().findFullRecord(state->sensorNumber);
   if (!record) return 0;
   switch (sdr::byteAt(*record, sdr::kSensorType)) {
     case sdr::kSensorTypeTemperature:
@@ -266,7 +228,7 @@ int32_t EngineProcedures::setSensorLimit(int32_t index, double upper, double low
   const std::optional<uint8_t> rawUpper = valueToRaw(upper, *record);
   const std::optional<uint8_t> rawLower = valueToRaw(lower, *record);
   if (!rawUpper || !rawLower) return 0;
-  return engine_.records_.editFullRecord(state->sensorNumber, [&](Record& bytes) {
+  return engine_.sensors().records().editFullRecord(state->sensorNumber, [&](Record& bytes) {
     if (bytes.size() <= sdr::kLowerCritical) return false;
     bytes[sdr::kUpperCritical] = *rawUpper;
     bytes[sdr::kLowerCritical] = *rawLower;
@@ -275,19 +237,15 @@ int32_t EngineProcedures::setSensorLimit(int32_t index, double upper, double low
 }
 
 int32_t EngineProcedures::setSensorFlags(int32_t index, const AlertFlags& flags) {
-  uint8_t number = 0;
-  {
-    std::lock_guard guard(engine_.locks_.state);
-    if (index < 1 || static_cast<std::size_t>(index) > engine_.sensors_.size()) return 0;
-    SensorState& state = engine_.sensors_[static_cast<std::size_t>(index) - 1].state;
+  const std::optional<uint8_t> number = engine_.sensors().editStateAt(index, [&](SensorState& state) {
     state.beepMask = withFlag(state.beepMask, flags.beep);
     state.mailMask = withFlag(state.mailMask, flags.mail);
     state.rebootMask = withFlag(state.rebootMask, flags.reboot);
     state.powerDownMask = withFlag(state.powerDownMask, flags.powerDown);
-    number = state.sensorNumber;
-  }
-  engine_.hw_.call(&HardwareLibrary::Entries::setSensorFlagByNum, int{number}, flags.beep, flags.mail, flags.reboot,
-                   flags.powerDown);
+  });
+  if (!number) return 0;
+  engine_.hardware().call(&HardwareLibraryBinding::Entries::setSensorFlagByNum, int{*number}, flags.beep, flags.mail,
+                          flags.reboot, flags.powerDown);
   return 1;
 }
 
@@ -303,12 +261,12 @@ int32_t EngineProcedures::powerDown(const CallerAccount& caller) {
 
 int32_t EngineProcedures::commitSdr() {
   // Records go back newest first, as the engine's list runs.
-  const std::vector<Record> records = engine_.records_.records();
-  using E = HardwareLibrary::Entries;
+  const std::vector<Record> records = engine_.sensors().records().records();
+  using E = HardwareLibraryBinding::Entries;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    engine_.hw_.call(&E::addSdrEntry, static_cast<const unsigned char*>(it->data()), static_cast<int>(it->size()));
+    engine_.hardware().call(&E::addSdrEntry, static_cast<const unsigned char*>(it->data()), static_cast<int>(it->size()));
   }
-  return engine_.hw_.call(&E::finalizeSdrEdit).value_or(0);
+  return engine_.hardware().call(&E::finalizeSdrEdit).value_or(0);
 }
 
 int32_t EngineProcedures::setEmailAddress(std::string_view address, std::string_view server) {
@@ -346,25 +304,19 @@ int32_t EngineProcedures::setMonitorRate(int32_t seconds) {
 
 int32_t EngineProcedures::testEmailSetting(std::string_view address, std::string_view server) {
   if (address.empty() || server.empty()) return 0;
-  engine_.actions_.mailSend3(std::string(address), std::string(kTestMailBody), std::string(server));
+  engine_.actions().mailSend3(std::string(address), std::string(kTestMailBody), std::string(server));
   return 0;
 }
 
 int32_t EngineProcedures::customCmdWithInt(int32_t command, std::optional<int32_t>& value) {
   int out = 0;
-  if (!engine_.hw_.call(&HardwareLibrary::Entries::customCmdWithInt, command, &out)) return kErrorInvalidData;
+  if (!engine_.hardware().call(&HardwareLibraryBinding::Entries::customCmdWithInt, command, &out)) return kErrorInvalidData;
   value = out;
   return 0;
 }
 
 int32_t EngineProcedures::setAutoPwm(int32_t on) {
-  std::lock_guard fileGuard(engine_.locks_.settingsFile);
-  {
-    std::lock_guard guard(engine_.locks_.state);
-    engine_.settings_.autoPwm = on != 0;
-  }
-  engine_.keepUnreadSettingsFile_ = false;
-  engine_.writeSettings();
+  engine_.settingsStore().setAutoPwm(on != 0);
   return 0;
 }
 
