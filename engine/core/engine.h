@@ -20,6 +20,7 @@
 #include "engine_clock.h"
 #include "engine_locks.h"
 #include "engine_log.h"
+#include "fan_controller.h"
 #include "hardware_library_binding.h"
 #include "library_loader.h"
 #include "record_list.h"
@@ -55,6 +56,7 @@ struct EngineEnvironment {
   // Whether a BMC answers the IPMI probe.
   std::function<bool()> ipmiProbe = [] { return false; };
   AlertComposer::HostLookup hostLookup = {};
+  FanControlWaits fanControlWaits = {};
 };
 
 class Engine {
@@ -111,6 +113,7 @@ class Engine {
   HardwareLibraryBinding& hardware() { return hw_; }
   const ActionLibraryBinding& actions() const { return actions_; }
   AlertLog& alertLog() { return alertLog_; }
+  FanController& fanControl() { return fans_; }
 
  private:
   enum class Wake { kTimeout, kWakeEvent, kStop };
@@ -151,6 +154,7 @@ class Engine {
   SettingsStore settings_;
   AlertLog alertLog_;
   AlertComposer alerts_;
+  FanController fans_;  // last: its start-up thread ends before the rest goes
 };
 
 }  // namespace osm::engine

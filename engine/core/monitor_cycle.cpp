@@ -77,6 +77,7 @@ void Engine::runCycle(uint32_t request) {
     env_.log.info("read " + std::to_string(sensors_.records().count()) + " sensor records, " +
                   std::to_string(sensors_.sensorCount()) + " sensors");
     reloadFailing_ = false;
+    fans_.recordsReloaded();
   }
   if ((request & kWorkPoll) && poll() != 0) return;
   std::lock_guard guard(locks_.workWord);
@@ -151,6 +152,8 @@ void Engine::readSensor(SensorNode& node) {
 EvaluationContext Engine::evaluationContext() {
   EvaluationContext context{
       .actions = actions_, .alerts = alerts_, .mail = settings_.heldUnderStateLock(), .gates = gates_};
+  context.gates.autoFanActive = fans_.active();
+  context.fanControllerOffer = [this](SensorState& state) { return fans_.offer(state.sensorNumber, state.raw()); };
   if (hw_.has(&Entries::getFanDutyByNum)) {
     context.fanDuty = [this](uint8_t number, uint8_t& duty) {
       return hw_.call(&Entries::getFanDutyByNum, int{number}, &duty).value_or(0) != 0;

@@ -54,7 +54,11 @@ int run(const EngineOptions& options, EngineLog& log) {
 
   DynamicLibraryLoader loader;
   SystemWallClock clock;
-  Engine engine(EngineEnvironment{.dataDir = options.dataDir, .loader = loader, .clock = clock, .log = log});
+  Engine engine(EngineEnvironment{.dataDir = options.dataDir,
+                                  .loader = loader,
+                                  .clock = clock,
+                                  .log = log,
+                                  .fanControlWaits = options.fanControlWaits});
   EngineService service(engine);
   RpcServer rpc(engine, log,
                 RpcServerOptions{.listenAddress = options.listen,
