@@ -17,22 +17,17 @@ constexpr std::size_t kMaxPathLength = 511;
 }  // namespace
 
 extern "C" int GetAlertLogFromFile(char* path, int* pathLength) {
-  try {
-    namespace rpc = osm::rpc;
-    const auto reply =
-        osm::client::callProcedure<rpc::Empty, rpc::AlertLogReply>(&rpc::OsmEngine::Stub::GetAlertLogFromFile, rpc::Empty{});
-    if (!reply) return osm::client::kCallFailed;
-    if (reply->result() != 1) return reply->result();
-    if (reply->length() < 0 || static_cast<std::size_t>(reply->length()) != reply->data().size()) return 0;
-    const std::string target = osm::client::userFilesDirectory() + "/" + kLocalCopyName;
-    // Replaced whole, never written through a link someone left at the path.
-    if (!osm::writeFileAtomically(target, reply->data())) return 1;
-    if (path != nullptr && pathLength != nullptr && target.size() <= kMaxPathLength) {
-      std::memcpy(path, target.data(), target.size());
-      *pathLength = static_cast<int>(target.size());
-    }
-    return 1;
-  } catch (...) {
-    return osm::client::kCallFailed;
-  }
+  return osm::client::forward<osm::rpc::procedure::GetAlertLogFromFile>(
+      osm::client::NoArguments{}, [&](const osm::rpc::AlertLogReply& reply) {
+        if (reply.result() != 1) return reply.result();
+        if (reply.length() < 0 || static_cast<std::size_t>(reply.length()) != reply.data().size()) return 0;
+        const std::string target = osm::client::userFilesDirectory() + "/" + kLocalCopyName;
+        // Replaced whole, never written through a link someone left at the path.
+        if (!osm::writeFileAtomically(target, reply.data())) return 1;
+        if (path != nullptr && pathLength != nullptr && target.size() <= kMaxPathLength) {
+          std::memcpy(path, target.data(), target.size());
+          *pathLength = static_cast<int>(target.size());
+        }
+        return 1;
+      });
 }

@@ -105,7 +105,7 @@ std::optional<Endpoint> resolveEndpoint(const std::optional<std::string>& server
 }
 
 Binding::Binding(Key, std::shared_ptr<grpc::Channel> channel, Identity identity)
-    : channel_(std::move(channel)), stub_(rpc::OsmEngine::NewStub(channel_)), identity_(std::move(identity)) {}
+    : channel_(std::move(channel)), procedures_(channel_), identity_(std::move(identity)) {}
 
 std::shared_ptr<Binding> Binding::make(const std::optional<std::string>& server, const Identity& identity,
                                        std::string& error) {

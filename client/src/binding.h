@@ -1,7 +1,7 @@
 // One binding to an engine: the channel (the local socket, or TLS to a remote
-// engine with its pinned certificate), its stub and the identity every call
-// carries. Immutable once made; calls in flight keep it alive through their
-// shared_ptr while a recovery replaces it.
+// engine with its pinned certificate), its procedure stub and the identity
+// every call carries. Immutable once made; calls in flight keep it alive
+// through their shared_ptr while a recovery replaces it.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "osm_engine.grpc.pb.h"
+#include "procedure_stub.h"
 
 namespace osm::client {
 
@@ -39,7 +39,7 @@ class Binding {
   static std::shared_ptr<Binding> make(const std::optional<std::string>& server, const Identity& identity,
                                        std::string& error);
 
-  rpc::OsmEngine::Stub& stub() { return *stub_; }
+  rpc::ProcedureStub& procedures() { return procedures_; }
   // Fills a call's context: the identity's metadata and the time limit.
   void prepare(grpc::ClientContext& context) const;
 
@@ -52,7 +52,7 @@ class Binding {
  private:
 
   std::shared_ptr<grpc::Channel> channel_;
-  std::unique_ptr<rpc::OsmEngine::Stub> stub_;
+  rpc::ProcedureStub procedures_;
   Identity identity_;
 };
 

@@ -1,9 +1,9 @@
 // The exports that forward to an engine procedure. Each checks its out
-// pointers, calls, and writes its outputs only on success; nothing thrown
-// leaves an export.
+// pointers, maps its arguments onto the procedure's request and its reply
+// onto its outputs; outputs are written only on success. Which procedure an
+// export calls and how the call travels come from the procedure table.
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include "checked_text.h"
 #include "osmextension.h"
@@ -12,34 +12,17 @@
 
 namespace {
 
-using osm::client::callProcedure;
-using osm::client::kCallFailed;
-using Stub = osm::rpc::OsmEngine::Stub;
+using osm::client::forward;
+using osm::client::NoArguments;
 namespace rpc = osm::rpc;
+namespace procedure = osm::rpc::procedure;
 
-template <typename Body>
-int guarded(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::exception&) {
-    return kCallFailed;
-  } catch (...) {
-    return kCallFailed;
-  }
+auto sensorIndex(int index) {
+  return [index](rpc::Index& request) { request.set_index(index); };
 }
 
-rpc::Index indexRequest(int index) {
-  rpc::Index request;
-  request.set_index(index);
-  return request;
-}
-
-template <typename Reply>
-int resultOnly(grpc::Status (Stub::*method)(grpc::ClientContext*, const rpc::Empty&, Reply*)) {
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::Empty, Reply>(method, rpc::Empty{});
-    return reply ? reply->result() : kCallFailed;
-  });
+auto intArgument(int value) {
+  return [value](rpc::IntArgument& request) { request.set_value(value); };
 }
 
 // A text that came back with its length: the length agrees with the text
@@ -50,19 +33,37 @@ bool copyText(const std::string& text, int32_t length, char* buffer, int capacit
   return true;
 }
 
-std::optional<rpc::MailSettings> mailSettings(const char* address, int addressLength, const char* server,
-                                              int serverLength) {
-  if (addressLength < 0 || serverLength < 0 || addressLength > rpc::kMaxTextLength ||
-      serverLength > rpc::kMaxTextLength || (address == nullptr && addressLength > 0) ||
-      (server == nullptr && serverLength > 0)) {
-    return std::nullopt;
-  }
-  rpc::MailSettings mail;
-  mail.set_address(std::string(rpc::textOrEmpty(address, addressLength)));
-  mail.set_address_length(addressLength);
-  mail.set_server(std::string(rpc::textOrEmpty(server, serverLength)));
-  mail.set_server_length(serverLength);
-  return mail;
+template <typename P>
+int sensorText(int index, char* buffer, int* length) {
+  if (buffer == nullptr || length == nullptr) return 0;
+  return forward<P>(
+      [&](rpc::TextRequest& request) {
+        request.set_index(index);
+        request.set_capacity(std::max(*length, 0));
+      },
+      [&](const rpc::TextReply& reply) {
+        if (reply.result() != 1) return reply.result();
+        if (!copyText(reply.text(), reply.length(), buffer, *length)) return 0;
+        *length = reply.length();
+        return reply.result();
+      });
+}
+
+bool mailArgumentsValid(const char* address, int addressLength, const char* server, int serverLength) {
+  return addressLength >= 0 && serverLength >= 0 && addressLength <= rpc::kMaxTextLength &&
+         serverLength <= rpc::kMaxTextLength && (address != nullptr || addressLength == 0) &&
+         (server != nullptr || serverLength == 0);
+}
+
+template <typename P>
+int sendMailSettings(const char* address, int addressLength, const char* server, int serverLength) {
+  if (!mailArgumentsValid(address, addressLength, server, serverLength)) return 0;
+  return forward<P>([&](rpc::MailSettings& mail) {
+    mail.set_address(std::string(rpc::textOrEmpty(address, addressLength)));
+    mail.set_address_length(addressLength);
+    mail.set_server(std::string(rpc::textOrEmpty(server, serverLength)));
+    mail.set_server_length(serverLength);
+  });
 }
 
 }  // namespace
@@ -71,243 +72,171 @@ extern "C" {
 
 int GetBoardModel(int* model) {
   if (model == nullptr) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::Empty, rpc::IntReply>(&Stub::GetBoardModel, rpc::Empty{});
-    if (!reply) return kCallFailed;
-    if (reply->has_value()) *model = reply->value();
-    return reply->result();
+  return forward<procedure::GetBoardModel>(NoArguments{}, [&](const rpc::IntReply& reply) {
+    if (reply.has_value()) *model = reply.value();
+    return reply.result();
   });
 }
 
 int GetSensorValueByNum(int index, double* value) {
   if (value == nullptr) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::Index, rpc::ValueReply>(&Stub::GetSensorValueByNum, indexRequest(index));
-    if (!reply) return kCallFailed;
+  return forward<procedure::GetSensorValueByNum>(sensorIndex(index), [&](const rpc::ValueReply& reply) {
     // The engine writes the value for sensors of other types too (result 0).
-    if (reply->has_value()) *value = reply->value();
-    return reply->result();
-  });
-}
-
-static int sensorText(grpc::Status (Stub::*method)(grpc::ClientContext*, const rpc::TextRequest&, rpc::TextReply*),
-                      int index, char* buffer, int* length) {
-  if (buffer == nullptr || length == nullptr) return 0;
-  return guarded([&] {
-    rpc::TextRequest request;
-    request.set_index(index);
-    request.set_capacity(std::max(*length, 0));
-    const auto reply = callProcedure<rpc::TextRequest, rpc::TextReply>(method, request);
-    if (!reply) return kCallFailed;
-    if (reply->result() != 1) return reply->result();
-    if (!copyText(reply->text(), reply->length(), buffer, *length)) return 0;
-    *length = reply->length();
-    return reply->result();
+    if (reply.has_value()) *value = reply.value();
+    return reply.result();
   });
 }
 
 int GetSensorNamebyNum(int index, char* name, int* length) {
-  return sensorText(&Stub::GetSensorNamebyNum, index, name, length);
+  return sensorText<procedure::GetSensorNamebyNum>(index, name, length);
 }
 
 int GetSensorUnitbyNum(int index, char* unit, int* length) {
-  return sensorText(&Stub::GetSensorUnitbyNum, index, unit, length);
+  return sensorText<procedure::GetSensorUnitbyNum>(index, unit, length);
 }
 
 int GetSensorLimitbyNum(int index, double* upper, double* lower) {
   if (upper == nullptr || lower == nullptr) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::Index, rpc::LimitReply>(&Stub::GetSensorLimitbyNum, indexRequest(index));
-    if (!reply) return kCallFailed;
-    if (reply->has_upper() && reply->has_lower()) {
-      *upper = reply->upper();
-      *lower = reply->lower();
+  return forward<procedure::GetSensorLimitbyNum>(sensorIndex(index), [&](const rpc::LimitReply& reply) {
+    if (reply.has_upper() && reply.has_lower()) {
+      *upper = reply.upper();
+      *lower = reply.lower();
     }
-    return reply->result();
+    return reply.result();
   });
 }
 
 int GetSensorPosByNum(int index, int* a, int* b, int* c, int* d) {
   if (a == nullptr || b == nullptr || c == nullptr || d == nullptr) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::Index, rpc::PositionReply>(&Stub::GetSensorPosByNum, indexRequest(index));
-    if (!reply) return kCallFailed;
-    if (reply->has_a() && reply->has_b() && reply->has_c() && reply->has_d()) {
-      *a = reply->a();
-      *b = reply->b();
-      *c = reply->c();
-      *d = reply->d();
+  return forward<procedure::GetSensorPosByNum>(sensorIndex(index), [&](const rpc::PositionReply& reply) {
+    if (reply.has_a() && reply.has_b() && reply.has_c() && reply.has_d()) {
+      *a = reply.a();
+      *b = reply.b();
+      *c = reply.c();
+      *d = reply.d();
     }
-    return reply->result();
+    return reply.result();
   });
 }
 
 int GetSensorPwmByNum(int index, unsigned char* pwm) {
   if (pwm == nullptr) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::Index, rpc::ByteReply>(&Stub::GetSensorPwmByNum, indexRequest(index));
-    if (!reply) return kCallFailed;
-    if (reply->has_value()) *pwm = static_cast<unsigned char>(reply->value());
-    return reply->result();
+  return forward<procedure::GetSensorPwmByNum>(sensorIndex(index), [&](const rpc::ByteReply& reply) {
+    if (reply.has_value()) *pwm = static_cast<unsigned char>(reply.value());
+    return reply.result();
   });
 }
 
 int GetSensorFlagByNum(int index, int* beep, int* mail, int* reboot, int* powerDown) {
   if (beep == nullptr || mail == nullptr || reboot == nullptr || powerDown == nullptr) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::Index, rpc::FlagsReply>(&Stub::GetSensorFlagByNum, indexRequest(index));
-    if (!reply) return kCallFailed;
-    if (reply->result() == 1) {
-      *beep = reply->flags().beep();
-      *mail = reply->flags().mail();
-      *reboot = reply->flags().reboot();
-      *powerDown = reply->flags().power_down();
+  return forward<procedure::GetSensorFlagByNum>(sensorIndex(index), [&](const rpc::FlagsReply& reply) {
+    if (reply.result() == 1) {
+      *beep = reply.flags().beep();
+      *mail = reply.flags().mail();
+      *reboot = reply.flags().reboot();
+      *powerDown = reply.flags().power_down();
     }
-    return reply->result();
+    return reply.result();
   });
 }
 
-int GetWatchdog(void) { return resultOnly(&Stub::GetWatchdog); }
+int GetWatchdog(void) { return forward<procedure::GetWatchdog>(); }
 
 int SetWatchdog(int minutes, int unused) {
-  return guarded([&] {
-    rpc::SetWatchdogRequest request;
+  return forward<procedure::SetWatchdog>([&](rpc::SetWatchdogRequest& request) {
     request.set_minutes(minutes);
     request.set_unused(unused);
-    const auto reply = callProcedure<rpc::SetWatchdogRequest, rpc::Result>(&Stub::SetWatchdog, request);
-    return reply ? reply->result() : kCallFailed;
   });
 }
 
-int PutWatchdog(void) { return resultOnly(&Stub::PutWatchdog); }
-int GetSdrEntryCount(void) { return resultOnly(&Stub::GetSdrEntryCount); }
+int PutWatchdog(void) { return forward<procedure::PutWatchdog>(); }
+int GetSdrEntryCount(void) { return forward<procedure::GetSdrEntryCount>(); }
 
 int GetFanDutyByNum(int index, unsigned char* duty) {
   if (duty == nullptr) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::Index, rpc::ByteReply>(&Stub::GetFanDutyByNum, indexRequest(index));
-    if (!reply) return kCallFailed;
-    if (reply->has_value()) *duty = static_cast<unsigned char>(reply->value());
-    return reply->result();
+  return forward<procedure::GetFanDutyByNum>(sensorIndex(index), [&](const rpc::ByteReply& reply) {
+    if (reply.has_value()) *duty = static_cast<unsigned char>(reply.value());
+    return reply.result();
   });
 }
 
 int SetFanPWMByNum(int index, unsigned char divisorCode, unsigned char duty) {
-  return guarded([&] {
-    rpc::SetFanPwmRequest request;
+  return forward<procedure::SetFanPWMByNum>([&](rpc::SetFanPwmRequest& request) {
     request.set_index(index);
     request.set_divisor_code(divisorCode);
     request.set_duty(duty);
-    const auto reply = callProcedure<rpc::SetFanPwmRequest, rpc::Result>(&Stub::SetFanPWMByNum, request);
-    return reply ? reply->result() : kCallFailed;
   });
 }
 
 int SetSensorLimitbyNum(int index, double upper, double lower) {
-  return guarded([&] {
-    rpc::SetLimitRequest request;
+  return forward<procedure::SetSensorLimitbyNum>([&](rpc::SetLimitRequest& request) {
     request.set_index(index);
     request.set_upper(upper);
     request.set_lower(lower);
-    const auto reply = callProcedure<rpc::SetLimitRequest, rpc::Result>(&Stub::SetSensorLimitbyNum, request);
-    return reply ? reply->result() : kCallFailed;
   });
 }
 
 int SetSensorFlagByNum(int index, int beep, int mail, int reboot, int powerDown) {
-  return guarded([&] {
-    rpc::SetFlagsRequest request;
+  return forward<procedure::SetSensorFlagByNum>([&](rpc::SetFlagsRequest& request) {
     request.set_index(index);
     rpc::Flags* flags = request.mutable_flags();
     flags->set_beep(beep);
     flags->set_mail(mail);
     flags->set_reboot(reboot);
     flags->set_power_down(powerDown);
-    const auto reply = callProcedure<rpc::SetFlagsRequest, rpc::Result>(&Stub::SetSensorFlagByNum, request);
-    return reply ? reply->result() : kCallFailed;
   });
 }
 
-int KivoReboot(void) { return resultOnly(&Stub::KivoReboot); }
-int KivoShutdown(void) { return resultOnly(&Stub::KivoShutdown); }
-int CommitSDR(void) { return resultOnly(&Stub::CommitSDR); }
-int ClearAlertLogFile(void) { return resultOnly(&Stub::ClearAlertLogFile); }
+int KivoReboot(void) { return forward<procedure::KivoReboot>(); }
+int KivoShutdown(void) { return forward<procedure::KivoShutdown>(); }
+int CommitSDR(void) { return forward<procedure::CommitSDR>(); }
+int ClearAlertLogFile(void) { return forward<procedure::ClearAlertLogFile>(); }
 
 int SetEmailAddress(const char* address, int addressLength, const char* server, int serverLength) {
-  const auto mail = mailSettings(address, addressLength, server, serverLength);
-  if (!mail) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::MailSettings, rpc::Result>(&Stub::SetEmailAddress, *mail);
-    return reply ? reply->result() : kCallFailed;
-  });
+  return sendMailSettings<procedure::SetEmailAddress>(address, addressLength, server, serverLength);
 }
 
 int TestEmailSetting(const char* address, int addressLength, const char* server, int serverLength) {
-  const auto mail = mailSettings(address, addressLength, server, serverLength);
-  if (!mail) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::MailSettings, rpc::Result>(&Stub::TestEmailSetting, *mail);
-    return reply ? reply->result() : kCallFailed;
-  });
+  return sendMailSettings<procedure::TestEmailSetting>(address, addressLength, server, serverLength);
 }
 
 int GetEmailAddress(char* address, int* addressLength, char* server, int* serverLength) {
   if (address == nullptr || addressLength == nullptr || server == nullptr || serverLength == nullptr) return 0;
-  return guarded([&] {
-    rpc::MailCapacity request;
-    request.set_address_capacity(std::max(*addressLength, 0));
-    request.set_server_capacity(std::max(*serverLength, 0));
-    const auto reply = callProcedure<rpc::MailCapacity, rpc::MailReply>(&Stub::GetEmailAddress, request);
-    if (!reply) return kCallFailed;
-    if (reply->result() != 1) return reply->result();
-    const rpc::MailSettings& mail = reply->mail();
-    if (!copyText(mail.address(), mail.address_length(), address, *addressLength) ||
-        !copyText(mail.server(), mail.server_length(), server, *serverLength)) {
-      return 0;
-    }
-    *addressLength = mail.address_length();
-    *serverLength = mail.server_length();
-    return reply->result();
-  });
+  return forward<procedure::GetEmailAddress>(
+      [&](rpc::MailCapacity& request) {
+        request.set_address_capacity(std::max(*addressLength, 0));
+        request.set_server_capacity(std::max(*serverLength, 0));
+      },
+      [&](const rpc::MailReply& reply) {
+        if (reply.result() != 1) return reply.result();
+        const rpc::MailSettings& mail = reply.mail();
+        if (!copyText(mail.address(), mail.address_length(), address, *addressLength) ||
+            !copyText(mail.server(), mail.server_length(), server, *serverLength)) {
+          return 0;
+        }
+        *addressLength = mail.address_length();
+        *serverLength = mail.server_length();
+        return reply.result();
+      });
 }
 
-int SetMonitorRate(int seconds) {
-  return guarded([&] {
-    rpc::IntArgument request;
-    request.set_value(seconds);
-    const auto reply = callProcedure<rpc::IntArgument, rpc::Result>(&Stub::SetMonitorRate, request);
-    return reply ? reply->result() : kCallFailed;
-  });
-}
+int SetMonitorRate(int seconds) { return forward<procedure::SetMonitorRate>(intArgument(seconds)); }
 
 int CustomCmdWithInt(int command, int* value) {
   if (value == nullptr) return 0;
-  return guarded([&] {
-    rpc::IntArgument request;
-    request.set_value(command);
-    const auto reply = callProcedure<rpc::IntArgument, rpc::IntReply>(&Stub::CustomCmdWithInt, request);
-    if (!reply) return kCallFailed;
-    if (reply->has_value()) *value = reply->value();
-    return reply->result();
+  return forward<procedure::CustomCmdWithInt>(intArgument(command), [&](const rpc::IntReply& reply) {
+    if (reply.has_value()) *value = reply.value();
+    return reply.result();
   });
 }
 
-int SetAutoPwm(int /*ignored*/, int on) {
-  return guarded([&] {
-    rpc::IntArgument request;
-    request.set_value(on);
-    const auto reply = callProcedure<rpc::IntArgument, rpc::Result>(&Stub::SetAutoPwm, request);
-    return reply ? reply->result() : kCallFailed;
-  });
-}
+int SetAutoPwm(int /*ignored*/, int on) { return forward<procedure::SetAutoPwm>(intArgument(on)); }
 
 int GetAutoPwm(int /*ignored*/, int* on) {
   if (on == nullptr) return 0;
-  return guarded([&] {
-    const auto reply = callProcedure<rpc::Empty, rpc::IntReply>(&Stub::GetAutoPwm, rpc::Empty{});
-    if (!reply) return kCallFailed;
-    if (reply->has_value()) *on = reply->value();
-    return reply->result();
+  return forward<procedure::GetAutoPwm>(NoArguments{}, [&](const rpc::IntReply& reply) {
+    if (reply.has_value()) *on = reply.value();
+    return reply.result();
   });
 }
 

@@ -1,5 +1,5 @@
 // SetServer: stores the server and identity, makes the binding and, with a
-// user name, logs on through procedure 24.
+// user name, logs the user on at the engine.
 #include <cstring>
 #include <exception>
 
@@ -37,7 +37,7 @@ int logOn(const std::shared_ptr<Binding>& binding, const Identity& identity) {
   binding->prepare(context);
   rpc::Result reply;
   // A call that fails on its way gives 0 here; the generation stays as it is.
-  if (!binding->stub().SetServer(&context, request, &reply).ok()) return 0;
+  if (!binding->procedures().call<rpc::procedure::SetServer>(context, request, reply).ok()) return 0;
   return reply.result();
 }
 

@@ -1,60 +1,42 @@
-// The OsmEngine gRPC service: each handler admits the call, checks the lengths
-// that travel with its arrays, runs the procedure and answers. Handlers run on
-// gRPC's callback threads; no thread is held per call in flight.
+// The engine's procedures on the wire. The gRPC service is made from the
+// procedure table, one method per procedure; every call is admitted here,
+// then its messages are mapped onto EngineProcedures: the lengths that travel
+// with its arrays are checked, the procedure runs and the reply is filled.
+// Calls run on gRPC's callback threads; no thread is held per call in flight.
 #pragma once
 
+#include <grpcpp/grpcpp.h>
+
 #include "call_admission.h"
-#include "osm_engine.grpc.pb.h"
+#include "procedure_service.h"
 #include "procedures.h"
 
 namespace osm::engine {
 
-class RemoteService final : public rpc::OsmEngine::CallbackService {
+class RemoteService {
  public:
-  RemoteService(EngineProcedures& procedures, CallAdmission& admission, LogonCheck& logon)
-      : procedures_(procedures), admission_(admission), logon_(logon) {}
+  RemoteService(EngineProcedures& procedures, CallAdmission& admission, LogonCheck& logon);
+  RemoteService(const RemoteService&) = delete;
+  RemoteService& operator=(const RemoteService&) = delete;
 
-  using Reactor = grpc::ServerUnaryReactor;
-  using Context = grpc::CallbackServerContext;
+  // What the gRPC server registers.
+  grpc::Service& service() { return service_; }
 
-  Reactor* GetListData(Context*, const rpc::ListDataRequest*, rpc::ListDataReply*) override;
-  Reactor* GetBoardModel(Context*, const rpc::Empty*, rpc::IntReply*) override;
-  Reactor* GetSensorValueByNum(Context*, const rpc::Index*, rpc::ValueReply*) override;
-  Reactor* GetSensorNamebyNum(Context*, const rpc::TextRequest*, rpc::TextReply*) override;
-  Reactor* GetSensorUnitbyNum(Context*, const rpc::TextRequest*, rpc::TextReply*) override;
-  Reactor* GetSensorLimitbyNum(Context*, const rpc::Index*, rpc::LimitReply*) override;
-  Reactor* GetSensorPosByNum(Context*, const rpc::Index*, rpc::PositionReply*) override;
-  Reactor* GetSensorPwmByNum(Context*, const rpc::Index*, rpc::ByteReply*) override;
-  Reactor* GetSensorFlagByNum(Context*, const rpc::Index*, rpc::FlagsReply*) override;
-  Reactor* GetWatchdog(Context*, const rpc::Empty*, rpc::Result*) override;
-  Reactor* SetWatchdog(Context*, const rpc::SetWatchdogRequest*, rpc::Result*) override;
-  Reactor* PutWatchdog(Context*, const rpc::Empty*, rpc::Result*) override;
-  Reactor* GetSdrEntryCount(Context*, const rpc::Empty*, rpc::Result*) override;
-  Reactor* GetFanDutyByNum(Context*, const rpc::Index*, rpc::ByteReply*) override;
-  Reactor* SetFanPWMByNum(Context*, const rpc::SetFanPwmRequest*, rpc::Result*) override;
-  Reactor* SetSensorLimitbyNum(Context*, const rpc::SetLimitRequest*, rpc::Result*) override;
-  Reactor* SetSensorFlagByNum(Context*, const rpc::SetFlagsRequest*, rpc::Result*) override;
-  Reactor* KivoReboot(Context*, const rpc::Empty*, rpc::Result*) override;
-  Reactor* KivoShutdown(Context*, const rpc::Empty*, rpc::Result*) override;
-  Reactor* CommitSDR(Context*, const rpc::Empty*, rpc::Result*) override;
-  Reactor* SetEmailAddress(Context*, const rpc::MailSettings*, rpc::Result*) override;
-  Reactor* GetEmailAddress(Context*, const rpc::MailCapacity*, rpc::MailReply*) override;
-  Reactor* GetAlertLogFromFile(Context*, const rpc::Empty*, rpc::AlertLogReply*) override;
-  Reactor* ClearAlertLogFile(Context*, const rpc::Empty*, rpc::Result*) override;
-  Reactor* SetServer(Context*, const rpc::LogonRequest*, rpc::Result*) override;
-  Reactor* SetMonitorRate(Context*, const rpc::IntArgument*, rpc::Result*) override;
-  Reactor* TestEmailSetting(Context*, const rpc::MailSettings*, rpc::Result*) override;
-  Reactor* CustomCmdWithInt(Context*, const rpc::IntArgument*, rpc::IntReply*) override;
-  Reactor* SetAutoPwm(Context*, const rpc::IntArgument*, rpc::Result*) override;
-  Reactor* GetAutoPwm(Context*, const rpc::Empty*, rpc::IntReply*) override;
+  // Admits the caller as procedure P asks, then carries P out.
+  template <typename P>
+  grpc::Status serve(grpc::CallbackServerContext& context, const typename P::Request& request,
+                     typename P::Reply& reply);
 
  private:
-  template <typename Body>
-  Reactor* answer(Context* context, bool logonCall, Body&& body);
+  // Procedure P's own part: its request onto EngineProcedures, the answer
+  // onto its reply. One for every procedure in the table.
+  template <typename P>
+  grpc::Status carryOut(const CallerAccount& caller, const typename P::Request& request, typename P::Reply& reply);
 
   EngineProcedures& procedures_;
   CallAdmission& admission_;
   LogonCheck& logon_;
+  rpc::ProcedureService<RemoteService> service_;
 };
 
 }  // namespace osm::engine

@@ -48,7 +48,7 @@ bool RpcServer::start() {
   builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, kMaxConcurrentCalls);
   builder.SetMaxReceiveMessageSize(rpc::kMaxMessageBytes);
   builder.SetMaxSendMessageSize(rpc::kMaxMessageBytes);
-  builder.RegisterService(&service_);
+  builder.RegisterService(&service_.service());
 
   if (!options_.listenAddress.empty()) {
     std::string error;
