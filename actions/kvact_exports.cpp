@@ -18,13 +18,14 @@ namespace {
 
 using namespace osm::act;
 
-struct ActionLibrary {
+// What the library runs while it is loaded.
+struct ActionServices {
   MailService mail{MailSettings::fromEnvironment()};
   TrackedThreads beeps;
   WatchdogSelection watchdog;
 };
 
-ActionLibrary library;
+ActionServices services;
 
 std::optional<std::string> copyOf(const char* text) {
   return text ? std::optional<std::string>(text) : std::nullopt;
@@ -64,7 +65,7 @@ int MailSend3(const char* recipients, const char* body, const char* server) {
     request.body = copyOf(body);
     request.server = server;
     request.mode = static_cast<uint8_t>(DeliveryMode::Domain);
-    if (!library.mail.enqueue(std::move(request))) return 0;
+    if (!services.mail.enqueue(std::move(request))) return 0;
     std::fputs("get mail to send\n", stdout);
     std::fflush(stdout);
     return 1;
@@ -87,42 +88,42 @@ int MailSend4(const char* sender, const char* recipients, const KivoMailContent*
     request.password = copyOf(server->password);
     request.server = server->server;
     request.mode = static_cast<uint8_t>(DeliveryMode::Server);
-    return library.mail.enqueue(std::move(request)) ? 1 : 0;
+    return services.mail.enqueue(std::move(request)) ? 1 : 0;
   });
 }
 
 int MailSend2(const char* recipients, const char* body, const char* domain) {
   if (!recipients || !domain) return 0;
-  return guarded(0, [&] { return library.mail.sendOnce(recipients, copyOf(body), domain) ? 1 : 0; });
+  return guarded(0, [&] { return services.mail.sendOnce(recipients, copyOf(body), domain) ? 1 : 0; });
 }
 
 void MailInit(void) {
-  guardedVoid([] { library.mail.initMessage(); });
+  guardedVoid([] { services.mail.initMessage(); });
 }
 
 void MailSetReceiver(const char* recipients) {
   if (!recipients) return;
-  guardedVoid([&] { library.mail.setReceiver(recipients); });
+  guardedVoid([&] { services.mail.setReceiver(recipients); });
 }
 
 void MailTextAddLine(const char* line) {
   if (!line) return;
-  guardedVoid([&] { library.mail.addLine(line); });
+  guardedVoid([&] { services.mail.addLine(line); });
 }
 
 int MailSend(const char* domain) {
   if (!domain) return 0;
-  return guarded(0, [&] { return library.mail.sendCurrent(domain) ? 1 : 0; });
+  return guarded(0, [&] { return services.mail.sendCurrent(domain) ? 1 : 0; });
 }
 
 void MailRelease(void) {
-  guardedVoid([] { library.mail.releaseMessage(); });
+  guardedVoid([] { services.mail.releaseMessage(); });
 }
 
 int KivoBeep(int count) {
   return guarded(0, [&] {
     if (auto file = actionRecordFile()) return appendActionRecord(*file, "beep " + std::to_string(count)) ? 1 : 0;
-    return library.beeps.start([count](std::stop_token stop) { beepTones(count, stop); }) ? 1 : 0;
+    return services.beeps.start([count](std::stop_token stop) { beepTones(count, stop); }) ? 1 : 0;
   });
 }
 
@@ -136,15 +137,15 @@ int KivoShutdown(void) {
 
 int SetWatchdogType(const char* name) {
   if (!name) return 0;
-  return guarded(0, [&] { return library.watchdog.select(name) ? 1 : 0; });
+  return guarded(0, [&] { return services.watchdog.select(name) ? 1 : 0; });
 }
 
-int SetWatchdog(int count, int mode) {
-  return guarded(0, [&] { return library.watchdog.arm(count, mode); });
+int SetWatchdog(int count, int flags) {
+  return guarded(0, [&] { return services.watchdog.arm(count, flags); });
 }
 
 int PutWatchdog(void) {
-  return guarded(0, [] { return library.watchdog.disarm(); });
+  return guarded(0, [] { return services.watchdog.disarm(); });
 }
 
 }  // extern "C"

@@ -1,24 +1,15 @@
 #include "watchdog_selection.h"
 
-#include <algorithm>
-#include <cctype>
-#include <string>
-
 #include "smb_device.h"
-#include "w83627hf_watchdog.h"
+#include "text_case.h"
+#include "w83627hf_arming.h"
 
 namespace osm::act {
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-int armW83627hf(int count, int mode) {
+int armW83627hf(int count, int flags) {
   hw::SmbDevice device;
-  return device.Open() && armW83627hfWatchdog(device, count, mode) ? 1 : 0;
+  return device.Open() && armW83627hfWatchdog(device, count, flags) ? 1 : 0;
 }
 
 int disarmW83627hf() {
@@ -35,9 +26,9 @@ bool WatchdogSelection::select(std::string_view chipType) {
   return true;
 }
 
-int WatchdogSelection::arm(int count, int mode) {
+int WatchdogSelection::arm(int count, int flags) {
   Arm routine = arm_.load();
-  return routine ? routine(count, mode) : 0;
+  return routine ? routine(count, flags) : 0;
 }
 
 int WatchdogSelection::disarm() {

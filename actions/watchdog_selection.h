@@ -12,11 +12,11 @@ class WatchdogSelection {
   // True for "w83627hf" and "w83627hf_2" (any case); anything else keeps the slots.
   bool select(std::string_view chipType);
   // 0 before a chip type is selected or when any access fails.
-  int arm(int count, int mode);
+  int arm(int count, int flags);
   int disarm();
 
  private:
-  using Arm = int (*)(int count, int mode);
+  using Arm = int (*)(int count, int flags);
   using Disarm = int (*)();
   std::atomic<Arm> arm_{nullptr};
   std::atomic<Disarm> disarm_{nullptr};

@@ -31,12 +31,13 @@ function(osm_add_benchmark name)
   add_dependencies(bench ${name})
 endfunction()
 
-# osm_add_fuzzer(NAME SOURCES ... LIBS ... CORPUS dir)
+# osm_add_fuzzer(NAME SOURCES ... LIBS ... CORPUS dir [more dirs or files])
 # With OSM_FUZZ (clang) this is a libFuzzer binary; otherwise the same entry point is
 # linked with a small driver that replays every file of the corpus, and that replay
-# runs as a test so the corpora stay green under every build.
+# runs as a test so the corpora stay green under every build. Files that live
+# elsewhere in the tree (sample boards) are named as they are, not copied.
 function(osm_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
   if(OSM_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

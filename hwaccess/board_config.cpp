@@ -13,7 +13,7 @@ bool BoardConfig::appendChip(std::unique_ptr<HwMonitor> chip) {
 bool BoardConfig::selectChip(std::string_view id) {
   current_ = nullptr;
   for (const auto& chip : chips_) {
-    if (equalsIgnoreCase(chip->id(), id)) {
+    if (equalsIgnoringCase(chip->id(), id)) {
       current_ = chip.get();
       return true;
     }

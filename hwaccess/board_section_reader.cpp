@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 8> kParameterTags = {"<SLVADD>", "<VCCFLA
 
 // The value after a tag, when the line begins with it (ignoring case).
 std::optional<std::string_view> tagValue(std::string_view line, std::string_view tag) {
-  if (!startsWithIgnoreCase(line, tag)) return std::nullopt;
+  if (!startsWithIgnoringCase(line, tag)) return std::nullopt;
   return line.substr(tag.size());
 }
 
@@ -49,10 +49,10 @@ class BoardSectionReader {
   void take(std::string_view line) {
     switch (state_) {
       case State::BeforeKsm:
-        if (startsWithIgnoreCase(line, "<KSM>")) state_ = State::BeforeMb;
+        if (startsWithIgnoringCase(line, "<KSM>")) state_ = State::BeforeMb;
         break;
       case State::BeforeMb:
-        if (startsWithIgnoreCase(line, "<MB>")) state_ = State::Board;
+        if (startsWithIgnoringCase(line, "<MB>")) state_ = State::Board;
         break;
       case State::Board:
         takeBoardLine(line);
@@ -125,7 +125,7 @@ std::unique_ptr<BoardConfig> readBoardSection(std::string_view text, const ChipS
 bool configurationModelMatches(std::string_view text, std::string_view model) {
   ConfigLineReader lines(text);
   while (const auto line = lines.nextTrimmed()) {
-    if (auto value = tagValue(*line, "<MODEL>")) return equalsIgnoreCase(*value, model);
+    if (auto value = tagValue(*line, "<MODEL>")) return equalsIgnoringCase(*value, model);
   }
   return false;
 }

@@ -24,7 +24,7 @@ constexpr uint8_t kMonitorSmbusAddress = 0x2C;  // 7-bit form
 
 bool isOneOf(std::string_view model, std::span<const std::string_view> models) {
   for (const auto candidate : models) {
-    if (equalsIgnoreCase(model, candidate)) return true;
+    if (equalsIgnoringCase(model, candidate)) return true;
   }
   return false;
 }

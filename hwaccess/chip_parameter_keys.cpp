@@ -22,7 +22,7 @@ constexpr std::array<ChipParameterKey, 8> kKeys = {{
 
 std::optional<ChipParameterKey> findChipParameterKey(std::string_view name) {
   for (const auto& key : kKeys) {
-    if (equalsIgnoreCase(key.name, name)) return key;
+    if (equalsIgnoringCase(key.name, name)) return key;
   }
   return std::nullopt;
 }

@@ -1,17 +1,17 @@
 // The C interface of libkvsmdll.so: checks pointers, serialises callers, catches
-// everything and forwards to the process-wide HardwareLibrary. No logic of its own.
+// everything and forwards to the process-wide MonitoredBoard. No logic of its own.
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <span>
 
-#include "hardware_library.h"
+#include "monitored_board.h"
 #include "kvsmdll.h"
 #include "text_util.h"
 
 namespace {
 
-using osm::hw::HardwareLibrary;
+using osm::hw::MonitoredBoard;
 
 // The library state is process-wide. Callers are meant to keep calls from
 // overlapping; the lock makes an overlap (say, a release during a reading) wait
@@ -21,8 +21,8 @@ std::mutex& libraryLock() {
   return lock;
 }
 
-HardwareLibrary& library() {
-  static HardwareLibrary instance;
+MonitoredBoard& library() {
+  static MonitoredBoard instance;
   return instance;
 }
 
@@ -48,11 +48,11 @@ int copyText(const std::string& text, char* buffer, int* length) {
 extern "C" {
 
 unsigned char InitDLL(const char* path) {
-  return guarded<unsigned char>(0, [&](HardwareLibrary& lib) { return lib.init(path) ? 1 : 0; });
+  return guarded<unsigned char>(0, [&](MonitoredBoard& lib) { return lib.init(path) ? 1 : 0; });
 }
 
 void ReleaseDLL(void) {
-  guarded<int>(0, [](HardwareLibrary& lib) {
+  guarded<int>(0, [](MonitoredBoard& lib) {
     lib.release();
     return 1;
   });
@@ -60,7 +60,7 @@ void ReleaseDLL(void) {
 
 int GetBoardModel(unsigned int* number) {
   if (!number) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     uint32_t value = 0;
     const bool ok = lib.boardModel(value);
     *number = value;
@@ -69,7 +69,7 @@ int GetBoardModel(unsigned int* number) {
 }
 
 int SetCurrentHwm(const char* id) {
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     if (!id) {
       lib.clearCurrentChip();
       return 0;
@@ -80,38 +80,38 @@ int SetCurrentHwm(const char* id) {
 
 int GetSensorValue(int channel, int reg, int m, int b, int resultExp, int offsetExp, double* value) {
   if (!value) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     return lib.currentChipValue(channel, reg, m, b, resultExp, offsetExp, *value) ? 1 : 0;
   });
 }
 
 int SetFanPWM(int pwmReg, int divisorCode, int duty) {
-  return guarded(0, [&](HardwareLibrary& lib) { return lib.currentChipSetFan(pwmReg, divisorCode, duty) ? 1 : 0; });
+  return guarded(0, [&](MonitoredBoard& lib) { return lib.currentChipSetFan(pwmReg, divisorCode, duty) ? 1 : 0; });
 }
 
 int SetFanPWM2(int pwmReg, int countReg, int divisorCode, int duty) {
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     return lib.currentChipSetFan2(pwmReg, countReg, divisorCode, duty) ? 1 : 0;
   });
 }
 
 int GetFanDuty(int pwmReg, unsigned char* duty) {
   if (!duty) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) { return lib.currentChipFanDuty(pwmReg, *duty) ? 1 : 0; });
+  return guarded(0, [&](MonitoredBoard& lib) { return lib.currentChipFanDuty(pwmReg, *duty) ? 1 : 0; });
 }
 
 int GetSdrEntryCount(void) {
-  return guarded(0, [](HardwareLibrary& lib) { return lib.sdrEntryCount(); });
+  return guarded(0, [](MonitoredBoard& lib) { return lib.sdrEntryCount(); });
 }
 
 int GetSdrEntry(int index, unsigned char* buffer) {
   if (!buffer) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) { return lib.sdrEntry(index, std::span<uint8_t>(buffer, 64)); });
+  return guarded(0, [&](MonitoredBoard& lib) { return lib.sdrEntry(index, std::span<uint8_t>(buffer, 64)); });
 }
 
 int GetSensorReading(int number, unsigned char* reading) {
   if (!reading) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     return lib.sensorReading(number, std::span<uint8_t, 4>(reading, 4)) ? 1 : 0;
   });
 }
@@ -127,35 +127,35 @@ double KivoStrtod(const char* text) {
 
 int addSdrEntry(const unsigned char* record, int length) {
   if (!record || length <= 0) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     return lib.addSdrEntry(std::span<const uint8_t>(record, static_cast<size_t>(length))) ? 1 : 0;
   });
 }
 
 int finalizeSdrEdit(void) {
-  return guarded(0, [](HardwareLibrary& lib) { return lib.finalizeSdrEdit() ? 1 : 0; });
+  return guarded(0, [](MonitoredBoard& lib) { return lib.finalizeSdrEdit() ? 1 : 0; });
 }
 
 int GetWatchdog(void) {
-  return guarded(0, [](HardwareLibrary& lib) { return lib.watchdogGet(); });
+  return guarded(0, [](MonitoredBoard& lib) { return lib.watchdogGet(); });
 }
 
 int SetWatchdog(int count, int flags) {
-  return guarded(0, [&](HardwareLibrary& lib) { return lib.watchdogSet(count, flags); });
+  return guarded(0, [&](MonitoredBoard& lib) { return lib.watchdogSet(count, flags); });
 }
 
 int PutWatchdog(void) {
-  return guarded(0, [](HardwareLibrary& lib) { return lib.watchdogPut(); });
+  return guarded(0, [](MonitoredBoard& lib) { return lib.watchdogPut(); });
 }
 
 int GetSensorValueByNum(int number, double* value) {
   if (!value) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) { return lib.sensorValue(number, *value) ? 1 : 0; });
+  return guarded(0, [&](MonitoredBoard& lib) { return lib.sensorValue(number, *value) ? 1 : 0; });
 }
 
 int GetSensorNamebyNum(int number, char* buffer, int* length) {
   if (!buffer || !length) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     const auto* sensor = lib.sensor(number);
     return sensor ? copyText(sensor->name, buffer, length) : 0;
   });
@@ -163,7 +163,7 @@ int GetSensorNamebyNum(int number, char* buffer, int* length) {
 
 int GetSensorUnitbyNum(int number, char* buffer, int* length) {
   if (!buffer || !length) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     const auto* sensor = lib.sensor(number);
     return sensor ? copyText(sensor->unit, buffer, length) : 0;
   });
@@ -171,12 +171,12 @@ int GetSensorUnitbyNum(int number, char* buffer, int* length) {
 
 int GetSensorLimitbyNum(int number, double* upper, double* lower) {
   if (!upper || !lower) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) { return lib.sensorLimits(number, *upper, *lower) ? 1 : 0; });
+  return guarded(0, [&](MonitoredBoard& lib) { return lib.sensorLimits(number, *upper, *lower) ? 1 : 0; });
 }
 
 int GetSensorPosByNum(int number, int* left, int* top, int* width, int* height) {
   if (!left || !top || !width || !height) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     const auto* sensor = lib.sensor(number);
     if (!sensor) return 0;
     *left = sensor->position[0];
@@ -189,7 +189,7 @@ int GetSensorPosByNum(int number, int* left, int* top, int* width, int* height) 
 
 int GetSensorPwmByNum(int number, unsigned char* pwmReg) {
   if (!pwmReg) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) {
+  return guarded(0, [&](MonitoredBoard& lib) {
     const auto* sensor = lib.sensor(number);
     if (!sensor) return 0;
     *pwmReg = sensor->pwmRegister;
@@ -197,35 +197,37 @@ int GetSensorPwmByNum(int number, unsigned char* pwmReg) {
   });
 }
 
-int GetSensorFlagByNum(int number, int* f0, int* f1, int* f2, int* f3) {
-  if (!f0 || !f1 || !f2 || !f3) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) {
+int GetSensorFlagByNum(int number, int* beep, int* mail, int* reboot, int* powerDown) {
+  if (!beep || !mail || !reboot || !powerDown) return 0;
+  return guarded(0, [&](MonitoredBoard& lib) {
     const auto* sensor = lib.sensor(number);
     if (!sensor) return 0;
-    *f0 = sensor->alertFlags & 1;
-    *f1 = (sensor->alertFlags >> 1) & 1;
-    *f2 = (sensor->alertFlags >> 2) & 1;
-    *f3 = (sensor->alertFlags >> 3) & 1;
+    *beep = sensor->alertFlags & 1;
+    *mail = (sensor->alertFlags >> 1) & 1;
+    *reboot = (sensor->alertFlags >> 2) & 1;
+    *powerDown = (sensor->alertFlags >> 3) & 1;
     return 1;
   });
 }
 
-int SetSensorFlagByNum(int number, int f0, int f1, int f2, int f3) {
-  return guarded(0, [&](HardwareLibrary& lib) { return lib.setSensorFlags(number, f0, f1, f2, f3) ? 1 : 0; });
+int SetSensorFlagByNum(int number, int beep, int mail, int reboot, int powerDown) {
+  return guarded(0, [&](MonitoredBoard& lib) {
+    return lib.setSensorFlags(number, beep, mail, reboot, powerDown) ? 1 : 0;
+  });
 }
 
 int SetFanPWMByNum(int number, int divisorCode, int duty) {
-  return guarded(0, [&](HardwareLibrary& lib) { return lib.setFanPwmByNumber(number, divisorCode, duty) ? 1 : 0; });
+  return guarded(0, [&](MonitoredBoard& lib) { return lib.setFanPwmByNumber(number, divisorCode, duty) ? 1 : 0; });
 }
 
 int GetFanDutyByNum(int number, unsigned char* duty) {
   if (!duty) return 0;
-  return guarded(0, [&](HardwareLibrary& lib) { return lib.fanDutyByNumber(number, *duty) ? 1 : 0; });
+  return guarded(0, [&](MonitoredBoard& lib) { return lib.fanDutyByNumber(number, *duty) ? 1 : 0; });
 }
 
 int CustomCmdWithInt(int command, int* value) {
   if (!value) return 1;
-  guarded(0, [&](HardwareLibrary& lib) {
+  guarded(0, [&](MonitoredBoard& lib) {
     lib.customCommand(command, *value);
     return 1;
   });

@@ -26,7 +26,7 @@ struct SensorRecord {
   uint8_t lowerRaw = 0;
   std::array<int32_t, 4> position{};  // left, top, width, height on the board picture
   uint8_t pwmRegister = 0;
-  uint8_t alertFlags = 0;  // bits 0..3
+  uint8_t alertFlags = 0;  // bits 0..3: beep, mail, reboot, power down
 
   bool isFan() const;
   bool isTemperature() const;

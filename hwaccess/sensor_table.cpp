@@ -4,9 +4,9 @@
 
 namespace osm::hw {
 
-bool SensorRecord::isFan() const { return equalsIgnoreCase(unit, "RPM"); }
-bool SensorRecord::isTemperature() const { return equalsIgnoreCase(unit, "C"); }
-bool SensorRecord::isVoltage() const { return equalsIgnoreCase(unit, "V"); }
+bool SensorRecord::isFan() const { return equalsIgnoringCase(unit, "RPM"); }
+bool SensorRecord::isTemperature() const { return equalsIgnoringCase(unit, "C"); }
+bool SensorRecord::isVoltage() const { return equalsIgnoringCase(unit, "V"); }
 
 bool SensorTable::append(SensorRecord record) {
   if (records_.size() >= kMaxSensors) return false;

@@ -110,8 +110,8 @@ class SensorBlockReader {
 
 bool skipTo(ConfigLineReader& lines, std::string_view tag, bool* sawExplicitNumbering = nullptr) {
   while (const auto line = lines.nextTrimmed()) {
-    if (equalsIgnoreCase(*line, tag)) return true;
-    if (sawExplicitNumbering && equalsIgnoreCase(*line, "<SND>BMC</SND>")) *sawExplicitNumbering = true;
+    if (equalsIgnoringCase(*line, tag)) return true;
+    if (sawExplicitNumbering && equalsIgnoringCase(*line, "<SND>BMC</SND>")) *sawExplicitNumbering = true;
   }
   return false;
 }

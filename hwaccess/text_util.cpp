@@ -9,7 +9,6 @@
 namespace osm::hw {
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -26,18 +25,6 @@ locale_t cLocale() {
 }
 
 }  // namespace
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
 
 std::string_view trimLine(std::string_view line) {
   size_t begin = 0;
@@ -72,7 +59,7 @@ uint32_t parseAmpersandHex(std::string_view text) {
   while (j < piece.size() && isSpace(piece[j])) ++j;
   bool negative = false;
   if (j < piece.size() && (piece[j] == '+' || piece[j] == '-')) negative = piece[j++] == '-';
-  if (j + 1 < piece.size() && piece[j] == '0' && lower(piece[j + 1]) == 'x' && j + 2 < piece.size() &&
+  if (j + 1 < piece.size() && piece[j] == '0' && asciiLower(piece[j + 1]) == 'x' && j + 2 < piece.size() &&
       hexDigit(piece[j + 2]) >= 0) {
     j += 2;
   }

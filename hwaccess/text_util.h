@@ -1,15 +1,14 @@
-// Text helpers of the configuration file format: case-insensitive tag matching,
-// line trimming and the lenient number forms the format has always accepted.
+// Text helpers of the configuration file format: line trimming and the lenient
+// number forms the format has always accepted (tags compare with text_case.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace osm::hw {
+#include "text_case.h"
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
-bool startsWithIgnoreCase(std::string_view text, std::string_view prefix);
+namespace osm::hw {
 
 // Drops leading blanks (space, tab, CR, LF), everything from the first "//" on,
 // and trailing blanks.

@@ -1,13 +1,12 @@
-// What client and engine agree on beyond the procedures: where the engine
-// listens and how a call carries its caller's identity.
+// What client and engine agree on beyond the procedures: the local socket's
+// name, the certificate's name and how a call carries its caller's identity
+// (the default port and directories are in common/engine_defaults.h).
 #pragma once
 
 #include <cstdint>
 
 namespace osm::rpc {
 
-inline constexpr uint16_t kDefaultEnginePort = 7353;
-inline constexpr const char* kDefaultRunDir = "/run/osm";
 inline constexpr const char* kLocalSocketName = "osmdataengine.sock";
 
 // The engine's certificate names itself with this; the client pins the

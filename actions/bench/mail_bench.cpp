@@ -31,14 +31,19 @@ void BM_MailSend3Return(benchmark::State& state) {
 BENCHMARK(BM_MailSend3Return)->Iterations(20000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMicrosecond);
 
+act::MailMessage alertMessage() {
+  act::MailMessage message = act::MailMessage::withDefaults();
+  message.setRecipients("ops@alerts.test");
+  message.addBodyLine("CPU1 Temp 91 C");
+  return message;
+}
+
 void BM_OneDeliveryToLocalServer(benchmark::State& state) {
   mailpeers::SmtpPeerOptions options;
   options.address = "127.0.0.2";
   mailpeers::SmtpPeer peer(options);
   for (auto _ : state) {
-    act::MailMessage message = act::MailMessage::withDefaults();
-    message.setRecipients("ops@alerts.test");
-    message.addBodyLine("CPU1 Temp 91 C");
+    act::MailMessage message = alertMessage();
     if (!act::deliverToServer(message, "127.0.0.2", std::nullopt, std::nullopt)) state.SkipWithError("not delivered");
   }
 }
@@ -51,9 +56,7 @@ void BM_OneDeliveryToDomain(benchmark::State& state) {
   options.address = "127.0.0.2";
   mailpeers::SmtpPeer peer(options);
   for (auto _ : state) {
-    act::MailMessage message = act::MailMessage::withDefaults();
-    message.setRecipients("ops@alerts.test");
-    message.addBodyLine("CPU1 Temp 91 C");
+    act::MailMessage message = alertMessage();
     if (!act::deliverToDomain(message, "alerts.test")) state.SkipWithError("not delivered");
   }
 }

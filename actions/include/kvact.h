@@ -32,7 +32,8 @@ int KivoBeep(int count);
 int KivoReboot(void);
 int KivoShutdown(void);
 int SetWatchdogType(const char* name);
-int SetWatchdog(int count, int mode);
+/* Arms the watchdog with the low byte of count; bit 0 of flags counts in minutes. */
+int SetWatchdog(int count, int flags);
 int PutWatchdog(void);
 
 #ifdef __cplusplus

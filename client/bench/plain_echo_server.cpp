@@ -7,21 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "plain_echo.grpc.pb.h"
+#include "plain_echo_service.h"
 
 namespace {
 
-class PlainService final : public osm::bench::PlainEcho::CallbackService {
- public:
-  grpc::ServerUnaryReactor* Value(grpc::CallbackServerContext* context, const osm::bench::PlainIndex*,
-                                  osm::bench::PlainValue* reply) override {
-    reply->set_result(1);
-    reply->set_value(45.0);
-    auto* reactor = context->DefaultReactor();
-    reactor->Finish(grpc::Status::OK);
-    return reactor;
-  }
-};
+using osm::bench::PlainService;
 
 std::string readWhole(const char* path) {
   std::ifstream in(path);

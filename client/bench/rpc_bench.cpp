@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "engine_harness.h"
-#include "plain_echo.grpc.pb.h"
+#include "plain_echo_service.h"
 #include "osmextension.h"
 #include "tls_identity.h"
 #include "wire_identity.h"
@@ -25,17 +25,7 @@ namespace {
 
 using osm::client::testing::EngineHarness;
 
-class PlainService final : public osm::bench::PlainEcho::CallbackService {
- public:
-  grpc::ServerUnaryReactor* Value(grpc::CallbackServerContext* context, const osm::bench::PlainIndex*,
-                                  osm::bench::PlainValue* reply) override {
-    reply->set_result(1);
-    reply->set_value(45.0);
-    auto* reactor = context->DefaultReactor();
-    reactor->Finish(grpc::Status::OK);
-    return reactor;
-  }
-};
+using osm::bench::PlainService;
 
 struct Peers {
   std::unique_ptr<EngineHarness> engine;
@@ -96,8 +86,7 @@ Peers& peers() {
   return p;
 }
 
-void BM_ExtensionGetSensorValueByNum(benchmark::State& state) {
-  peers();
+void callGetSensorValueByNum(benchmark::State& state) {
   double value = 0;
   for (auto _ : state) {
     if (GetSensorValueByNum(1, &value) != 1) {
@@ -106,6 +95,11 @@ void BM_ExtensionGetSensorValueByNum(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ExtensionGetSensorValueByNum(benchmark::State& state) {
+  peers();
+  callGetSensorValueByNum(state);
 }
 
 // A procedure that takes no engine lock: the cost of the call path alone.
@@ -121,8 +115,7 @@ void BM_ExtensionGetBoardModel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_PlainGrpcUnary(benchmark::State& state) {
-  auto& stub = *peers().plainStub;
+void callPlainService(benchmark::State& state, osm::bench::PlainEcho::Stub& stub) {
   osm::bench::PlainIndex request;
   request.set_index(1);
   for (auto _ : state) {
@@ -136,21 +129,10 @@ void BM_PlainGrpcUnary(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void BM_PlainGrpcUnary(benchmark::State& state) { callPlainService(state, *peers().plainStub); }
+
 BENCHMARK(BM_ExtensionGetSensorValueByNum)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
-void BM_PlainGrpcUnarySeparateProcess(benchmark::State& state) {
-  auto& stub = *peers().separateStub;
-  osm::bench::PlainIndex request;
-  request.set_index(1);
-  for (auto _ : state) {
-    grpc::ClientContext context;
-    osm::bench::PlainValue reply;
-    if (!stub.Value(&context, request, &reply).ok()) {
-      state.SkipWithError("call failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_PlainGrpcUnarySeparateProcess(benchmark::State& state) { callPlainService(state, *peers().separateStub); }
 
 BENCHMARK(BM_ExtensionGetBoardModel)->UseRealTime();
 
@@ -159,14 +141,7 @@ BENCHMARK(BM_ExtensionGetBoardModel)->UseRealTime();
 void BM_ExtensionLocalSocketGetSensorValueByNum(benchmark::State& state) {
   peers();
   if (state.thread_index() == 0 && SetServer(nullptr, nullptr, nullptr, nullptr) != 1) state.SkipWithError("no binding");
-  double value = 0;
-  for (auto _ : state) {
-    if (GetSensorValueByNum(1, &value) != 1) {
-      state.SkipWithError("call failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
+  callGetSensorValueByNum(state);
 }
 BENCHMARK(BM_PlainGrpcUnary)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);
 BENCHMARK(BM_PlainGrpcUnarySeparateProcess)->UseRealTime()->Threads(1)->Threads(64)->Threads(1234);

@@ -27,7 +27,7 @@ int GetSensorValueByNum(int index, double* value);
 int GetSensorNamebyNum(int index, char* name, int* length);
 int GetSensorUnitbyNum(int index, char* unit, int* length);
 int GetSensorLimitbyNum(int index, double* upper, double* lower);
-int GetSensorPosByNum(int index, int* a, int* b, int* c, int* d);
+int GetSensorPosByNum(int index, int* left, int* top, int* width, int* height);
 int GetSensorPwmByNum(int index, unsigned char* pwm);
 int GetSensorFlagByNum(int index, int* beep, int* mail, int* reboot, int* powerDown);
 int GetWatchdog(void);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "procedure_stub.h"
+#include "server_address.h"
 
 namespace osm::client {
 
@@ -19,18 +20,6 @@ struct Identity {
   std::optional<std::string> domain;
   std::optional<std::string> password;
 };
-
-// Where a server text leads.
-struct Endpoint {
-  bool local = false;  // the engine's local socket
-  std::string host;
-  uint16_t port = 0;
-};
-
-// None, empty, ".", "localhost" or a loopback address (without a port) name
-// this machine; with no user name such a server is reached on the local
-// socket. nullopt for a text that is not a host, address or host:port.
-std::optional<Endpoint> resolveEndpoint(const std::optional<std::string>& server, bool haveUser);
 
 class Binding {
  public:

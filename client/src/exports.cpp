@@ -106,14 +106,14 @@ int GetSensorLimitbyNum(int index, double* upper, double* lower) {
   });
 }
 
-int GetSensorPosByNum(int index, int* a, int* b, int* c, int* d) {
-  if (a == nullptr || b == nullptr || c == nullptr || d == nullptr) return 0;
+int GetSensorPosByNum(int index, int* left, int* top, int* width, int* height) {
+  if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) return 0;
   return forward<procedure::GetSensorPosByNum>(sensorIndex(index), [&](const rpc::PositionReply& reply) {
     if (reply.has_a() && reply.has_b() && reply.has_c() && reply.has_d()) {
-      *a = reply.a();
-      *b = reply.b();
-      *c = reply.c();
-      *d = reply.d();
+      *left = reply.a();
+      *top = reply.b();
+      *width = reply.c();
+      *height = reply.d();
     }
     return reply.result();
   });

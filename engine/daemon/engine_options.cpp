@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "engine_defaults.h"
+
 namespace osm::engine {
 namespace {
 
@@ -78,6 +80,8 @@ EngineConfigFile parseEngineConfig(std::istream& in) {
   return config;
 }
 
+std::string defaultListenAddress() { return "0.0.0.0:" + std::to_string(kDefaultEnginePort); }
+
 std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>& args, std::string& error) {
   EngineOptions options;
   std::optional<std::string> dataDir;
@@ -127,9 +131,9 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
     if (!given) given = std::move(fromFile);
     return given.value_or(std::move(fallback));
   };
-  options.listen = pick(listen, "OSM_LISTEN", config.listen, kDefaultListenAddress);
+  options.listen = pick(listen, "OSM_LISTEN", config.listen, defaultListenAddress());
   options.runDir = pick(runDir, "OSM_RUN_DIR", config.runDir, kDefaultRunDir);
-  options.adminGroup = pick(std::nullopt, "OSM_ADMIN_GROUP", config.adminGroup, kDefaultAdminGroup);
+  options.adminGroup = pick(std::nullopt, "OSM_ADMIN_GROUP", config.adminGroup, kDefaultAdministratorsGroup);
   options.tlsCertificate = pick(std::nullopt, "OSM_TLS_CERT", config.tlsCertificate, options.dataDir + "/osmdataengine.crt");
   options.tlsKey = pick(std::nullopt, "OSM_TLS_KEY", config.tlsKey, options.dataDir + "/osmdataengine.key");
   const std::string waits = pick(std::nullopt, "OSM_FAN_CONTROL_WAITS", config.fanControlWaits, "");

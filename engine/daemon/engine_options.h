@@ -13,9 +13,8 @@ namespace osm::engine {
 
 inline constexpr const char* kDefaultConfigPath = "/etc/osm/osmdataengine.conf";
 inline constexpr const char* kDefaultDataDir = "/var/lib/osm";
-inline constexpr const char* kDefaultListenAddress = "0.0.0.0:7353";
-inline constexpr const char* kDefaultRunDir = "/run/osm";
-inline constexpr const char* kDefaultAdminGroup = "sudo";
+// Every address of this machine, at the engine's port.
+std::string defaultListenAddress();
 
 // "key = value" lines; '#' starts a comment line.
 struct EngineConfigFile {

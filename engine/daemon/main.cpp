@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "engine_defaults.h"
 #include "engine_options.h"
 #include "engine_service.h"
 #include "rpc_server.h"
@@ -23,12 +24,18 @@ constexpr auto kStopReportInterval = std::chrono::seconds(15);
 // Asked for at every report while stopping: a little more than the interval.
 constexpr const char* kStopExtension = "EXTEND_TIMEOUT_USEC=20000000";
 
-constexpr const char* kUsage =
-    "usage: osmdataengine [--data-dir DIR] [--config FILE] [--listen HOST:PORT] [--run-dir DIR]\n"
-    "  --data-dir DIR  board configuration, settings and alert log (else $OSM_DATA_DIR, else /var/lib/osm)\n"
-    "  --config FILE   platform settings (default /etc/osm/osmdataengine.conf; may be missing)\n"
-    "  --listen ADDR   remote calls over TLS (else $OSM_LISTEN, else 0.0.0.0:7353; empty: none)\n"
-    "  --run-dir DIR   the local socket's directory (else $OSM_RUN_DIR, else /run/osm; empty: none)\n";
+std::string usage() {
+  const std::string dataDir = kDefaultDataDir;
+  const std::string config = kDefaultConfigPath;
+  const std::string runDir = osm::kDefaultRunDir;
+  return "usage: osmdataengine [--data-dir DIR] [--config FILE] [--listen HOST:PORT] [--run-dir DIR]\n"
+         "  --data-dir DIR  board configuration, settings and alert log (else $OSM_DATA_DIR, else " +
+         dataDir + ")\n"
+         "  --config FILE   platform settings (default " + config + "; may be missing)\n"
+         "  --listen ADDR   remote calls over TLS (else $OSM_LISTEN, else " + defaultListenAddress() +
+         "; empty: none)\n"
+         "  --run-dir DIR   the local socket's directory (else $OSM_RUN_DIR, else " + runDir + "; empty: none)\n";
+}
 
 sigset_t stopSignals() {
   sigset_t set;
@@ -95,11 +102,11 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = resolveEngineOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-      std::fputs((error + "\n" + kUsage).c_str(), stderr);
+      std::fputs((error + "\n" + usage()).c_str(), stderr);
       return 2;
     }
     if (options->showHelp) {
-      std::fputs(kUsage, stdout);
+      std::fputs(usage().c_str(), stdout);
       return EXIT_SUCCESS;
     }
     return run(*options, log);

@@ -11,6 +11,7 @@
 
 #include "call_admission.h"
 #include "engine.h"
+#include "engine_defaults.h"
 #include "engine_log.h"
 #include "local_peers.h"
 #include "local_socket.h"

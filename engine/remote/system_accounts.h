@@ -14,8 +14,6 @@
 
 namespace osm::engine {
 
-inline constexpr const char* kDefaultAdministratorsGroup = "sudo";
-
 class SystemAccounts final : public AccountServices {
  public:
   explicit SystemAccounts(std::string administratorsGroup) : group_(std::move(administratorsGroup)) {}

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <string>
 
-#include "hardware_library.h"
+#include "monitored_board.h"
 #include "sensor_sdr.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using osm::hw::HardwareLibrary;
+using osm::hw::MonitoredBoard;
 
 std::string sixtyFourSensorConfiguration() {
   std::string text =
@@ -31,8 +31,8 @@ std::string sixtyFourSensorConfiguration() {
 
 // A library with no device (no retry pause), as the engine's library would be
 // before the device answers: loading is all that is measured.
-HardwareLibrary::Options offlineOptions() {
-  HardwareLibrary::Options options;
+MonitoredBoard::Options offlineOptions() {
+  MonitoredBoard::Options options;
   options.openDevice = [](osm::hw::SmbDevice&) { return false; };
   options.openRetryDelay = std::chrono::milliseconds(0);
   return options;
@@ -56,7 +56,7 @@ class ConfigFile {
 
 void BM_LoadSixtyFourSensorConfiguration(benchmark::State& state) {
   ConfigFile file;
-  HardwareLibrary library(offlineOptions());
+  MonitoredBoard library(offlineOptions());
   for (auto _ : state) {
     library.init(file.path().c_str());
     benchmark::DoNotOptimize(library.sdrEntryCount());
@@ -67,7 +67,7 @@ BENCHMARK(BM_LoadSixtyFourSensorConfiguration);
 
 void BM_SynthesizeAndFetchSixtyFourRecords(benchmark::State& state) {
   ConfigFile file;
-  HardwareLibrary library(offlineOptions());
+  MonitoredBoard library(offlineOptions());
   library.init(file.path().c_str());
   auto& records = const_cast<osm::hw::SensorTable*>(library.sensors())->records();
   std::array<uint8_t, 64> buffer{};

@@ -104,8 +104,8 @@ int Adm1027::ReadFanDuty(uint8_t pwmReg, uint8_t& duty) {
 }
 
 int Adm1027::SetParam(std::string_view key, uint32_t value) {
-  if (keyEquals(key, "SLVADD")) slave_ = static_cast<uint8_t>(value);
-  if (keyEquals(key, "VCCFLAG")) vccFlag_ = static_cast<uint8_t>(value);
+  if (equalsIgnoringCase(key, "SLVADD")) slave_ = static_cast<uint8_t>(value);
+  if (equalsIgnoringCase(key, "VCCFLAG")) vccFlag_ = static_cast<uint8_t>(value);
   return 1;
 }
 

@@ -1,6 +1,6 @@
 // The board output port whose bits 3 and 4 route the SMBus to the hardware
-// monitor and processor sensors on some boards: opened (bit 3 clear, bit 4 set)
-// around an access and closed (both set) afterwards.
+// monitor and processor sensors on some boards (board_quirks.h): opened (bit 3
+// clear, bit 4 set) around an access and closed (both set) afterwards.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,6 @@
 #include "smb_device.h"
 
 namespace osm::hw {
-
-// 0x50F on boards 9015 to 9018, 0x48F on 9019, none (0) elsewhere.
-uint32_t boardAccessPort(uint32_t board);
 
 // Both return the transfers' result (the write is skipped when the read fails),
 // and 1 on boards without the port.

@@ -7,8 +7,8 @@
 namespace osm::hw {
 
 std::unique_ptr<BoardWatchdog> selectWatchdog(std::string_view name, SmbDevice& device) {
-  if (keyEquals(name, "W83627HF") || keyEquals(name, "W83627HF_2")) return std::make_unique<W83627hfWatchdog>(device);
-  if (keyEquals(name, "PC87417")) return std::make_unique<Pc87417Watchdog>(device);
+  if (equalsIgnoringCase(name, "W83627HF") || equalsIgnoringCase(name, "W83627HF_2")) return std::make_unique<W83627hfWatchdog>(device);
+  if (equalsIgnoringCase(name, "PC87417")) return std::make_unique<Pc87417Watchdog>(device);
   return nullptr;
 }
 

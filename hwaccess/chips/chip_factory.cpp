@@ -42,7 +42,7 @@ constexpr std::array<ChipType, 8> kChipTypes = {{
 
 std::unique_ptr<HwMonitor> createChip(std::string_view keyword, SmbDevice& device) {
   for (const ChipType& type : kChipTypes) {
-    if (keyEquals(keyword, type.keyword)) return type.create(device);
+    if (equalsIgnoringCase(keyword, type.keyword)) return type.create(device);
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
 // The configuration keys a driver takes and saves ("<SLVADD>92" and the like):
-// key comparison ignoring case, and the saved list as (key, decimal value) pairs.
+// keys compare ignoring case (text_case.h), and the saved list is (key, decimal
+// value) pairs.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace osm::hw {
+#include "text_case.h"
 
-bool keyEquals(std::string_view a, std::string_view b);
+namespace osm::hw {
 
 struct SavedParam {
   std::string_view key;

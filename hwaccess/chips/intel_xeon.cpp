@@ -3,6 +3,7 @@
 #include <array>
 
 #include "board_access_port.h"
+#include "board_quirks.h"
 #include "chip_params.h"
 #include "linear_conversion.h"
 #include "register_access.h"
@@ -12,31 +13,29 @@ namespace osm::hw {
 using namespace intel_xeon;
 
 int IntelXeon::BeginAccess() {
-  switch (board_) {
-    case 9011:
-    case 9012:
+  switch (boardQuirks(board_).processorPath) {
+    case ProcessorPath::kGpioBit:
       modifyPort(device(), kGpioPort, 0xFF, kGpioRouteBit);
       return 1;
-    case 9023:
-    case 9024:
+    case ProcessorPath::kSmbusSegment:
       return device().SmbusWriteByteAlt(kMuxSlave, kMuxCommand, kMuxProcessorSegment) ? 1 : 0;
-    default:
-      return openBoardAccessPort(device(), board_);
+    case ProcessorPath::kAccessPort:
+      break;
   }
+  return openBoardAccessPort(device(), board_);
 }
 
 int IntelXeon::EndAccess() {
-  switch (board_) {
-    case 9011:
-    case 9012:
+  switch (boardQuirks(board_).processorPath) {
+    case ProcessorPath::kGpioBit:
       modifyPort(device(), kGpioPort, static_cast<uint8_t>(~kGpioRouteBit), 0);
       return 1;
-    case 9023:
-    case 9024:
+    case ProcessorPath::kSmbusSegment:
       return 1;
-    default:
-      return closeBoardAccessPort(device(), board_);
+    case ProcessorPath::kAccessPort:
+      break;
   }
+  return closeBoardAccessPort(device(), board_);
 }
 
 int IntelXeon::Initialize() {
@@ -66,8 +65,8 @@ int IntelXeon::ReadValue(uint8_t channel, uint8_t reg, int32_t m, int32_t b, int
 }
 
 int IntelXeon::SetParam(std::string_view key, uint32_t value) {
-  if (keyEquals(key, "SLVADD")) slave_ = static_cast<uint8_t>(value);
-  if (keyEquals(key, "BOARD")) board_ = value;
+  if (equalsIgnoringCase(key, "SLVADD")) slave_ = static_cast<uint8_t>(value);
+  if (equalsIgnoringCase(key, "BOARD")) board_ = value;
   return 1;
 }
 

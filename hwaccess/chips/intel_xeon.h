@@ -1,5 +1,5 @@
 // The processor's own thermal sensor, read over SMBus (register 0x01, two's
-// complement degrees). Several boards must open a path to it first.
+// complement degrees). Several boards must open a path to it first (board_quirks.h).
 #pragma once
 
 #include "hw_monitor.h"
@@ -11,10 +11,10 @@ constexpr uint8_t kDefaultSlave = 0x30;
 constexpr uint8_t kRegRemoteTemp = 0x01;
 constexpr uint8_t kRegConfigWrite = 0x09;
 constexpr uint8_t kRegRateWrite = 0x0A;
-// Boards 9011, 9012: a GPIO port bit routes the SMBus to the processors.
+// ProcessorPath::kGpioBit: a GPIO port bit routes the SMBus to the processors.
 constexpr uint32_t kGpioPort = 0x118E;
 constexpr uint8_t kGpioRouteBit = 0x04;
-// Boards 9023, 9024: an SMBus multiplexer selects the processor segment.
+// ProcessorPath::kSmbusSegment: an SMBus multiplexer selects the processor segment.
 constexpr uint8_t kMuxSlave = 0xE2;
 constexpr uint8_t kMuxCommand = 0x00;
 constexpr uint8_t kMuxProcessorSegment = 0x04;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "board_quirks.h"
 #include "chip_params.h"
 #include "input_value.h"
 #include "register_access.h"
@@ -18,12 +19,8 @@ namespace {
 constexpr std::array<uint8_t, 4> kEnterKey = {0x87, 0x01, 0x55, 0x55};
 constexpr uint32_t kFanClock = 22500;
 
-struct Write {
-  uint8_t reg;
-  uint8_t value;
-};
 // Start monitoring, enable the fan tachometers and voltage/temperature inputs.
-constexpr std::array<Write, 8> kSetup = {{
+constexpr std::array<RegisterWrite, 8> kSetup = {{
     {0x00, 0x59},
     {0x04, 0x37},
     {0x05, 0xFF},
@@ -36,6 +33,16 @@ constexpr std::array<Write, 8> kSetup = {{
 
 bool isFan(uint8_t reg) { return reg >= kRegFan1 && reg <= kRegFan3; }
 bool isPwm(int reg) { return reg >= kRegFirstPwm && reg <= kRegLastPwm; }
+
+bool applyInitFixup(const IndexedRegisters& regs, const ConditionalWrites& fixup, const Pause& pause) {
+  if (fixup.writes.empty()) return true;
+  uint8_t value = 0;
+  if (!regs.read(fixup.reg, value)) return false;
+  if (value != fixup.whenRead) return true;
+  const bool ok = std::ranges::all_of(fixup.writes, [&](const RegisterWrite& w) { return regs.write(w.reg, w.value); });
+  pause(kInitFixupSettle);  // also after a failed write
+  return ok;
+}
 
 InputKind inputKindOf(uint8_t reg) {
   if (isFan(reg)) return InputKind::kFan;
@@ -61,18 +68,10 @@ bool It8712::findAddressPort() {
 int It8712::Initialize() {
   if (!findAddressPort()) return 0;
   const IndexedRegisters regs{device(), port_};
-  for (const Write& write : kSetup) {
+  for (const RegisterWrite& write : kSetup) {
     if (!regs.write(write.reg, write.value)) return 0;
   }
-  if (board_ == 9001) {
-    uint8_t value = 0;
-    if (!regs.read(0x59, value)) return 0;
-    if (value == 0x78) {
-      const bool ok = regs.write(0x5C, 0x80) && regs.write(0x59, 0x78);
-      pause_(kBoard9001Settle);
-      if (!ok) return 0;
-    }
-  }
+  if (!applyInitFixup(regs, boardQuirks(board_).it8712InitFixup, pause_)) return 0;
   initialized_ = 1;
   return 1;
 }
@@ -159,9 +158,9 @@ int It8712::ReadFanDuty(uint8_t pwmReg, uint8_t& duty) {
 }
 
 int It8712::SetParam(std::string_view key, uint32_t value) {
-  if (keyEquals(key, "LPCADD")) port_ = value;
-  if (keyEquals(key, "DIODE")) diode_ = static_cast<uint8_t>(value);
-  if (keyEquals(key, "BOARD")) board_ = value;
+  if (equalsIgnoringCase(key, "LPCADD")) port_ = value;
+  if (equalsIgnoringCase(key, "DIODE")) diode_ = static_cast<uint8_t>(value);
+  if (equalsIgnoringCase(key, "BOARD")) board_ = value;
   return 1;
 }
 

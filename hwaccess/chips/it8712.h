@@ -24,7 +24,7 @@ constexpr uint8_t kRegFirstTemp = 0x29;
 constexpr uint8_t kRegLastTemp = 0x2B;
 constexpr int kFan1Samples = 5;
 constexpr uint8_t kMaxDivisorCode = 7;
-constexpr std::chrono::milliseconds kBoard9001Settle{1000};
+constexpr std::chrono::milliseconds kInitFixupSettle{1000};
 }  // namespace it8712
 
 class It8712 : public HwMonitor {

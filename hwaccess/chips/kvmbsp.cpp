@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "adm1027.h"
+#include "board_quirks.h"
 #include "chip_params.h"
 #include "intel_xeon.h"
 #include "w83627hf.h"
@@ -35,21 +36,22 @@ constexpr uint8_t kCpu0 = 0x30;
 constexpr uint8_t kCpu1 = 0x32;
 
 std::optional<ProbePlan> probePlan(uint32_t spnum) {
+  using namespace board_model;
   static constexpr std::array<uint8_t, 1> kAdmAbsent = {0x80};
   static constexpr std::array<uint8_t, 2> kW782Absent = {0x7F, 0xFF};
   static constexpr std::array<uint8_t, 3> kW782AltAbsent = {0x7F, 0x8F, 0xFF};
   static constexpr std::array<uint8_t, 4> kW627Absent = {0x7F, 0x80, 0x8F, 0xFF};
   switch (spnum) {
-    case 1: return ProbePlan{Source::Adm1027, {0x5C, 0}, 0, 0x25, kAdmAbsent, kCpu0, 9011, 0};
-    case 2: return ProbePlan{Source::Adm1027, {0x5C, 0}, 0, 0x27, kAdmAbsent, kCpu1, 9011, 0};
+    case 1: return ProbePlan{Source::Adm1027, {0x5C, 0}, 0, 0x25, kAdmAbsent, kCpu0, kBrd11, 0};
+    case 2: return ProbePlan{Source::Adm1027, {0x5C, 0}, 0, 0x27, kAdmAbsent, kCpu1, kBrd11, 0};
     case 3: return ProbePlan{Source::W83782d, {0x50, 0}, 1, 0x81, kW782Absent, kCpu0, 0, 0};
     case 4: return ProbePlan{Source::W83782d, {0x50, 0}, 2, 0x82, kW782Absent, kCpu1, 0, 0};
-    case 5: return ProbePlan{Source::W83782d, {0x52, 0}, 1, 0x81, kW782AltAbsent, kCpu0, 9018, 0};
-    case 6: return ProbePlan{Source::W83782d, {0x52, 0}, 2, 0x82, kW782AltAbsent, kCpu1, 9018, 0};
-    case 7: return ProbePlan{Source::W83627hf, {0x5A, 0x58}, 1, 0x81, kW627Absent, kCpu0, 9012, 0};
-    case 8: return ProbePlan{Source::W83627hf, {0x5A, 0x58}, 2, 0x82, kW627Absent, kCpu1, 9012, 0};
-    case 11: return ProbePlan{Source::W83782d, {0x52, 0}, 1, 0x81, kW782AltAbsent, kCpu0, 9018, 9025};
-    case 12: return ProbePlan{Source::W83782d, {0x52, 0}, 2, 0x82, kW782AltAbsent, kCpu1, 9018, 9025};
+    case 5: return ProbePlan{Source::W83782d, {0x52, 0}, 1, 0x81, kW782AltAbsent, kCpu0, kBrd18, 0};
+    case 6: return ProbePlan{Source::W83782d, {0x52, 0}, 2, 0x82, kW782AltAbsent, kCpu1, kBrd18, 0};
+    case 7: return ProbePlan{Source::W83627hf, {0x5A, 0x58}, 1, 0x81, kW627Absent, kCpu0, kBrd12, 0};
+    case 8: return ProbePlan{Source::W83627hf, {0x5A, 0x58}, 2, 0x82, kW627Absent, kCpu1, kBrd12, 0};
+    case 11: return ProbePlan{Source::W83782d, {0x52, 0}, 1, 0x81, kW782AltAbsent, kCpu0, kBrd18, kBrd25};
+    case 12: return ProbePlan{Source::W83782d, {0x52, 0}, 2, 0x82, kW782AltAbsent, kCpu1, kBrd18, kBrd25};
     default: return std::nullopt;
   }
 }
@@ -70,9 +72,9 @@ std::unique_ptr<HwMonitor> makeThermalSensor(SmbDevice& device, uint8_t slave, u
   return sensor;
 }
 
-// SPNUM 9 and 10 try the thermal sensor first (board 9019) and keep a W83782D
+// SPNUM 9 and 10 try the thermal sensor first (as on BRD19) and keep a W83782D
 // at 0x52 otherwise.
-constexpr uint32_t kThermalFirstBoard = 9019;
+constexpr uint32_t kThermalFirstBoard = board_model::kBrd19;
 constexpr uint8_t kThermalFirstFallbackSlave = 0x52;
 
 }  // namespace
@@ -160,7 +162,7 @@ int Kvmbsp::ReadValue(uint8_t /*channel*/, uint8_t /*reg*/, int32_t m, int32_t b
 }
 
 int Kvmbsp::SetParam(std::string_view key, uint32_t value) {
-  if (keyEquals(key, "SPNUM")) spnum_ = value;
+  if (equalsIgnoringCase(key, "SPNUM")) spnum_ = value;
   return 1;
 }
 

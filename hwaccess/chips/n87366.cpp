@@ -141,7 +141,7 @@ int N87366::ReadValue(uint8_t channel, uint8_t reg, int32_t m, int32_t b, int32_
 }
 
 int N87366::SetParam(std::string_view key, uint32_t value) {
-  if (keyEquals(key, "IDXREG")) indexPort_ = value;
+  if (equalsIgnoringCase(key, "IDXREG")) indexPort_ = value;
   return 1;
 }
 

@@ -9,14 +9,6 @@
 
 namespace osm::hw {
 
-using namespace winbond;
-
-namespace {
-
-bool discoversAddress(uint32_t board) { return board == 9012 || (board >= 9016 && board <= 9019); }
-
-}  // namespace
-
 bool W83627hf::readReg(uint8_t reg, uint8_t& value) { return SmbusRegisters{device(), slave_}.read(reg, value); }
 
 bool W83627hf::writeReg(uint8_t reg, uint8_t value) { return SmbusRegisters{device(), slave_}.write(reg, value); }
@@ -35,20 +27,18 @@ void W83627hf::discoverAddress() {
 }
 
 int W83627hf::Initialize() {
-  if (discoversAddress(board_)) discoverAddress();
+  const BoardQuirks& quirks = boardQuirks(board_);
+  if (quirks.discoversW83627hfAddress) discoverAddress();
   BeginAccess();
   if (!initializeRegisters()) return 0;
-  bool ok = true;
-  if (board_ == 9012) {
-    ok = writeReg(kRegBankSelect, kBank4WithVendorHigh) && writeReg(0x55, 0x18) && writeReg(0x56, 0x18);
-  }
+  const bool ok = writeBank4(quirks.w83627hfBank4Writes);
   EndAccess();
   if (ok) initialized_ = 1;
   return ok ? 1 : 0;
 }
 
 int W83627hf::SetParam(std::string_view key, uint32_t value) {
-  if (keyEquals(key, "SLVADD")) {
+  if (equalsIgnoringCase(key, "SLVADD")) {
     slave_ = static_cast<uint8_t>(value);
   } else {
     setCommonParam(key, value);

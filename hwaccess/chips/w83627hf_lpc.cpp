@@ -12,19 +12,9 @@ bool W83627hfLpc::readReg(uint8_t reg, uint8_t& value) { return IndexedRegisters
 bool W83627hfLpc::writeReg(uint8_t reg, uint8_t value) { return IndexedRegisters{device(), port_}.write(reg, value); }
 
 uint8_t W83627hfLpc::vbatMonitorValue(uint8_t read) const {
-  const auto enabled = static_cast<uint8_t>(read | 0x0F);
-  switch (board_) {
-    case 9008:
-      return 0x09;
-    case 9027:
-    case 9028:
-    case 9029:
-      return enabled & 0xF1;
-    case 9030:
-      return enabled & 0xF5;
-    default:
-      return enabled;
-  }
+  const VbatMonitorSetting& setting = boardQuirks(board_).w83627hfLpcVbatMonitor;
+  if (setting.replacement) return *setting.replacement;
+  return static_cast<uint8_t>(WinbondMonitor::vbatMonitorValue(read) & setting.keep);
 }
 
 int W83627hfLpc::Initialize() {
@@ -34,7 +24,7 @@ int W83627hfLpc::Initialize() {
 }
 
 int W83627hfLpc::SetParam(std::string_view key, uint32_t value) {
-  if (keyEquals(key, "LPCADD")) {
+  if (equalsIgnoringCase(key, "LPCADD")) {
     port_ = value;
   } else {
     setCommonParam(key, value);

@@ -48,21 +48,9 @@ bool W83782d::setUpInputSelect() {
 }
 
 bool W83782d::boardRegisters() {
-  switch (board_) {
-    case 9002:
-      return writeReg(kRegBankSelect, kBank4WithVendorHigh) && writeReg(0x56, 0x14);
-    case 9016:
-    case 9017:
-    case 9018:
-    case 9022:
-      return writeReg(kRegBankSelect, kBank4WithVendorHigh) && writeReg(0x55, 0x10) && writeReg(0x56, 0x10);
-    case 9026:
-      return writeReg(kRegBankSelect, kBank4WithVendorHigh) && writeReg(0x54, 0x42);
-    case 9020:
-      return setUpInputSelect();
-    default:
-      return true;
-  }
+  const BoardQuirks& quirks = boardQuirks(board_);
+  if (quirks.w83782dInputSelect) return setUpInputSelect();
+  return writeBank4(quirks.w83782dBank4Writes);
 }
 
 int W83782d::Initialize() {
@@ -84,7 +72,7 @@ int W83782d::ReadRaw(uint8_t channel, uint8_t reg, uint8_t& raw) {
   raw = 0;
   uint8_t input = reg;
   if (isSelectedFan(reg)) {
-    if (board_ != 9020 || !selectInput(reg)) return 0;
+    if (!boardQuirks(board_).w83782dInputSelect || !selectInput(reg)) return 0;
     input = kRegFanCount3;
   }
   std::array<uint32_t, kSamples> samples{};
@@ -94,13 +82,13 @@ int W83782d::ReadRaw(uint8_t channel, uint8_t reg, uint8_t& raw) {
     sample = value;
   }
   auto median = static_cast<uint8_t>(trimmedMean(samples));
-  if (board_ == 9025 && (reg == kInputTemp2 || reg == kInputTemp3)) median += kTemperatureOffset;
+  if (reg == kInputTemp2 || reg == kInputTemp3) median += boardQuirks(board_).w83782dBankTemperatureOffset;
   raw = median;
   return 1;
 }
 
 int W83782d::SetParam(std::string_view key, uint32_t value) {
-  if (keyEquals(key, "SLVADD")) {
+  if (equalsIgnoringCase(key, "SLVADD")) {
     slave_ = static_cast<uint8_t>(value);
   } else {
     setCommonParam(key, value);

@@ -1,7 +1,7 @@
 // Winbond W83782D hardware monitor over SMBus. Every input is sampled three
-// times and the median kept. On board 9020 four extra fan inputs (0x83 to 0x86)
-// are multiplexed onto fan 3 through an input-select port of the Super-I/O; on
-// board 9025 the two bank temperatures read 10 degrees low.
+// times and the median kept. On some boards (board_quirks.h) four extra fan
+// inputs (0x83 to 0x86) are multiplexed onto fan 3 through an input-select port
+// of the Super-I/O, or the two bank temperatures read low.
 #pragma once
 
 #include "pause.h"
@@ -16,13 +16,12 @@ constexpr uint8_t kRegPwm4 = 0x5F;
 constexpr uint8_t kFirstSelectedFan = 0x83;
 constexpr uint8_t kLastSelectedFan = 0x86;
 constexpr int kSamples = 3;
-// Input selection through the Super-I/O (board 9020).
+// Input selection through the Super-I/O.
 constexpr uint8_t kSuperIoChipId = 0xEE;
 constexpr uint8_t kRegSuperIoMultiFunction = 0x24;  // bit 2 cleared
 constexpr uint8_t kLogicalDeviceGpio = 7;
 constexpr uint32_t kInputSelectPortOffset = 6;
 constexpr std::chrono::milliseconds kInputSettle{60};
-constexpr uint8_t kTemperatureOffset = 10;
 }  // namespace w83782d
 
 class W83782d : public WinbondMonitor {

@@ -189,12 +189,18 @@ bool WinbondMonitor::initializeRegisters() {
   return writeReg(kRegConfig, 0x01);  // start monitoring
 }
 
+bool WinbondMonitor::writeBank4(std::span<const RegisterWrite> writes) {
+  if (writes.empty()) return true;
+  if (!writeReg(kRegBankSelect, kBank4WithVendorHigh)) return false;
+  return std::ranges::all_of(writes, [this](const RegisterWrite& w) { return writeReg(w.reg, w.value); });
+}
+
 bool WinbondMonitor::setCommonParam(std::string_view key, uint32_t value) {
-  if (keyEquals(key, "DIODE")) {
+  if (equalsIgnoringCase(key, "DIODE")) {
     diode_ = static_cast<uint8_t>(value);
-  } else if (keyEquals(key, "CLK")) {
+  } else if (equalsIgnoringCase(key, "CLK")) {
     clk_ = static_cast<uint8_t>(value);
-  } else if (keyEquals(key, "BOARD")) {
+  } else if (equalsIgnoringCase(key, "BOARD")) {
     board_ = value;
   } else {
     return false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "board_quirks.h"
 #include "hw_monitor.h"
 
 namespace osm::hw {
@@ -95,6 +96,9 @@ class WinbondMonitor : public HwMonitor {
   // Initialisation registers shared by the family (bank 0 set-up, clock, diodes,
   // start); stops at the first failure.
   bool initializeRegisters();
+  // Selects bank 4 (vendor id high byte) and makes the writes, stopping at the
+  // first failure; nothing at all for no writes.
+  bool writeBank4(std::span<const RegisterWrite> writes);
 
   bool setCommonParam(std::string_view key, uint32_t value);
 

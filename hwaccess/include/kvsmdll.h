@@ -26,6 +26,8 @@ double KivoStrtod(const char* text);
 int addSdrEntry(const unsigned char* record, int length);
 int finalizeSdrEdit(void);
 int GetWatchdog(void);
+/* Arms the watchdog with the low byte of count; bit 0 of flags counts in minutes
+ * where the chip has the choice. */
 int SetWatchdog(int count, int flags);
 int PutWatchdog(void);
 int GetSensorValueByNum(int number, double* value);
@@ -35,8 +37,9 @@ int GetSensorUnitbyNum(int number, char* buffer, int* length);
 int GetSensorLimitbyNum(int number, double* upper, double* lower);
 int GetSensorPosByNum(int number, int* left, int* top, int* width, int* height);
 int GetSensorPwmByNum(int number, unsigned char* pwmReg);
-int GetSensorFlagByNum(int number, int* f0, int* f1, int* f2, int* f3);
-int SetSensorFlagByNum(int number, int f0, int f1, int f2, int f3);
+/* The alert flags in the order beep, mail, reboot, power down. */
+int GetSensorFlagByNum(int number, int* beep, int* mail, int* reboot, int* powerDown);
+int SetSensorFlagByNum(int number, int beep, int mail, int reboot, int powerDown);
 int SetFanPWMByNum(int number, int divisorCode, int duty);
 int GetFanDutyByNum(int number, unsigned char* duty);
 int CustomCmdWithInt(int command, int* value);

@@ -88,7 +88,7 @@ std::string sensorBlock(const std::string& name, const std::string& unit, const 
                         const std::string& lower, const std::string& exponents = "0\n0\n",
                         const std::string& extra = "", const std::string& m = "1") {
   std::string block = "<SENSOR>\n" + name + "\nHWM1\n0\n&H27\n" + unit + "\n";
-  if (equalsIgnoreCase(unit, "RPM")) block += "&H5A\n";
+  if (equalsIgnoringCase(unit, "RPM")) block += "&H5A\n";
   block += upper + "\n" + lower + "\n" + m + "\n0\n" + exponents + "1\n0\n0\n1\n10\n20\n30\n40\n" + extra + "</SENSOR>\n";
   return block;
 }

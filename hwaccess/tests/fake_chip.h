@@ -85,13 +85,13 @@ struct FakeChipSource {
   ChipSource source() {
     return ChipSource{
         [this](std::string_view keyword) -> std::unique_ptr<HwMonitor> {
-          if (!equalsIgnoreCase(keyword, "FAKE") && !equalsIgnoreCase(keyword, "OTHER")) return nullptr;
+          if (!equalsIgnoringCase(keyword, "FAKE") && !equalsIgnoringCase(keyword, "OTHER")) return nullptr;
           auto chip = std::make_unique<FakeChip>(std::string(keyword), device);
           made.push_back(chip.get());
           return chip;
         },
         [](std::string_view name) -> std::unique_ptr<BoardWatchdog> {
-          if (!equalsIgnoreCase(name, "W83627HF")) return nullptr;
+          if (!equalsIgnoringCase(name, "W83627HF")) return nullptr;
           return std::make_unique<FakeWatchdog>();
         },
     };

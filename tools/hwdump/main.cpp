@@ -28,11 +28,11 @@ void printSensor(int number) {
   GetSensorPosByNum(number, &left, &top, &width, &height);
   unsigned char pwm = 0;
   GetSensorPwmByNum(number, &pwm);
-  int f0 = 0, f1 = 0, f2 = 0, f3 = 0;
-  GetSensorFlagByNum(number, &f0, &f1, &f2, &f3);
+  int beep = 0, mail = 0, reboot = 0, powerDown = 0;
+  GetSensorFlagByNum(number, &beep, &mail, &reboot, &powerDown);
 
   std::printf("%3d  %-16s %-4s upper %9.3f lower %9.3f  pos %d,%d %dx%d  pwm 0x%02X  flags %d%d%d%d  ", number, name,
-              unit, upper, lower, left, top, width, height, pwm, f0, f1, f2, f3);
+              unit, upper, lower, left, top, width, height, pwm, beep, mail, reboot, powerDown);
   double value = 0;
   unsigned char reading[4] = {};
   const bool hasValue = GetSensorValueByNum(number, &value) == 1;

@@ -9,6 +9,7 @@
 #include "ctl_options.h"
 #include "osmextension.h"
 #include "password_source.h"
+#include "server_address.h"
 #include "server_trust.h"
 
 namespace {
@@ -29,12 +30,10 @@ const char* logonRefusal(int result) {
 // changed certificate.
 void explainUnreachable(const CtlOptions& options) {
   if (!options.server || !options.user) return;
-  std::string host = *options.server;
-  uint16_t port = 7353;
-  if (const auto colon = host.find(':'); colon != std::string::npos) {
-    port = static_cast<uint16_t>(std::stoi(host.substr(colon + 1)));
-    host.resize(colon);
-  }
+  const auto endpoint = osm::client::resolveEndpoint(options.server, true);
+  if (!endpoint) return;
+  const std::string& host = endpoint->host;
+  const uint16_t port = endpoint->port;
   std::string error;
   const auto certificate = osm::client::fetchPeerCertificate(host, port, error);
   if (!certificate) return;

@@ -17,27 +17,26 @@ sensor temp hwm temp1 40
 sensor fan hwm fan1 4500
 )";
 
-void SmbusReadByteRoundTrip(benchmark::State& state) {
+// One request kind, sent again and again to a simulator of the board above.
+template <typename Request>
+void roundTrips(benchmark::State& state, Request request) {
   auto sim = BoardSimProcess::fromText(kBoard);
   osm::hw::SmbDevice device;
   if (!device.Open(sim.deviceSetting())) state.SkipWithError("cannot open the simulator");
   uint8_t value = 0;
   for (auto _ : state) {
-    if (!device.SmbusReadByte(0x58, 0x28, value)) state.SkipWithError("request failed");
+    if (!request(device, value)) state.SkipWithError("request failed");
     benchmark::DoNotOptimize(value);
   }
+}
+
+void SmbusReadByteRoundTrip(benchmark::State& state) {
+  roundTrips(state, [](osm::hw::SmbDevice& device, uint8_t& value) { return device.SmbusReadByte(0x58, 0x28, value); });
 }
 BENCHMARK(SmbusReadByteRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void IndexedReadRoundTrip(benchmark::State& state) {
-  auto sim = BoardSimProcess::fromText(kBoard);
-  osm::hw::SmbDevice device;
-  if (!device.Open(sim.deviceSetting())) state.SkipWithError("cannot open the simulator");
-  uint8_t value = 0;
-  for (auto _ : state) {
-    if (!device.IndexedRead(0x295, 0x27, value)) state.SkipWithError("request failed");
-    benchmark::DoNotOptimize(value);
-  }
+  roundTrips(state, [](osm::hw::SmbDevice& device, uint8_t& value) { return device.IndexedRead(0x295, 0x27, value); });
 }
 BENCHMARK(IndexedReadRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true);
 

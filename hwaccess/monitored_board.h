@@ -1,6 +1,7 @@
-// The library's process-wide state and every operation of its C interface:
+// The board the library monitors, as one object: its device, configuration,
+// sensor table and chips, with every operation of the C interface on them:
 // initialisation from the configuration or record file, sensor queries,
-// records, fans, watchdog and board queries. The C exports (kvsmdll_exports.cpp)
+// records, fans, watchdog and board queries. The library keeps one for the process. The C exports (kvsmdll_exports.cpp)
 // only check pointers and forward here.
 //
 // Not re-entrant: callers keep calls from overlapping.
@@ -21,7 +22,7 @@
 
 namespace osm::hw {
 
-class HardwareLibrary {
+class MonitoredBoard {
  public:
   struct Options {
     // Opens the device; by default from $OSM_SMB_DEVICE.
@@ -32,11 +33,11 @@ class HardwareLibrary {
     std::function<ChipSource(SmbDevice&)> chipSource;
   };
 
-  HardwareLibrary();
-  explicit HardwareLibrary(Options options);
-  ~HardwareLibrary();
-  HardwareLibrary(const HardwareLibrary&) = delete;
-  HardwareLibrary& operator=(const HardwareLibrary&) = delete;
+  MonitoredBoard();
+  explicit MonitoredBoard(Options options);
+  ~MonitoredBoard();
+  MonitoredBoard(const MonitoredBoard&) = delete;
+  MonitoredBoard& operator=(const MonitoredBoard&) = delete;
 
   bool init(const char* path);
   void release();
@@ -61,7 +62,7 @@ class HardwareLibrary {
   bool sensorValue(int number, double& value);
   const SensorRecord* sensor(int number) const;
   bool sensorLimits(int number, double& upper, double& lower);
-  bool setSensorFlags(int number, int f0, int f1, int f2, int f3);
+  bool setSensorFlags(int number, int beep, int mail, int reboot, int powerDown);
   bool setFanPwmByNumber(int number, int divisorCode, int duty);
   bool fanDutyByNumber(int number, uint8_t& duty);
 

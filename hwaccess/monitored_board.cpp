@@ -1,4 +1,4 @@
-#include "hardware_library.h"
+#include "monitored_board.h"
 
 #include <algorithm>
 #include <fstream>
@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kNoBoardLow = 0;
 constexpr uint32_t kNoBoardHigh = 255;
 
-HardwareLibrary::Options withDefaults(HardwareLibrary::Options options) {
+MonitoredBoard::Options withDefaults(MonitoredBoard::Options options) {
   if (!options.openDevice) options.openDevice = [](SmbDevice& device) { return device.Open(); };
   if (!options.chipSource) {
     options.chipSource = [](SmbDevice& device) {
@@ -56,22 +56,22 @@ std::string recordFilePathFor(const char* configPath) {
   return std::string(path.substr(0, slash + 1)) + std::string(kRecordFileName);
 }
 
-HardwareLibrary::HardwareLibrary() : HardwareLibrary(Options{}) {}
+MonitoredBoard::MonitoredBoard() : MonitoredBoard(Options{}) {}
 
-HardwareLibrary::HardwareLibrary(Options options) : options_(withDefaults(std::move(options))) {
+MonitoredBoard::MonitoredBoard(Options options) : options_(withDefaults(std::move(options))) {
   chips_ = options_.chipSource(device_);
 }
 
-HardwareLibrary::~HardwareLibrary() = default;
+MonitoredBoard::~MonitoredBoard() = default;
 
-bool HardwareLibrary::openDeviceWithRetry() {
+bool MonitoredBoard::openDeviceWithRetry() {
   if (device_.IsOpen()) return true;
   if (options_.openDevice(device_)) return true;
   std::this_thread::sleep_for(options_.openRetryDelay);
   return options_.openDevice(device_);
 }
 
-bool HardwareLibrary::init(const char* path) {
+bool MonitoredBoard::init(const char* path) {
   if (path) configPath_ = std::string(path);
   // A second InitDLL starts from scratch rather than keeping half of the old board.
   sensors_.reset();
@@ -102,17 +102,17 @@ bool HardwareLibrary::init(const char* path) {
   return deviceOk;
 }
 
-void HardwareLibrary::buildFromConfiguration(std::string_view text) {
+void MonitoredBoard::buildFromConfiguration(std::string_view text) {
   board_ = readBoardSection(text, chips_);
   sensors_ = readSensorsSection(text);
 }
 
-bool HardwareLibrary::save() {
+bool MonitoredBoard::save() {
   if (!configPath_ || !board_ || !sensors_) return false;
   return saveConfiguration(*configPath_, *board_, *sensors_);
 }
 
-void HardwareLibrary::release() {
+void MonitoredBoard::release() {
   save();
   device_.Close();
   sensors_.reset();
@@ -120,54 +120,54 @@ void HardwareLibrary::release() {
   configPath_.reset();
 }
 
-bool HardwareLibrary::boardModel(uint32_t& number) {
+bool MonitoredBoard::boardModel(uint32_t& number) {
   if (!device_.IsOpen()) options_.openDevice(device_);
   return device_.QueryBoardNumber(number);
 }
 
-bool HardwareLibrary::setCurrentChip(std::string_view id) { return board_ && board_->selectChip(id); }
+bool MonitoredBoard::setCurrentChip(std::string_view id) { return board_ && board_->selectChip(id); }
 
-void HardwareLibrary::clearCurrentChip() {
+void MonitoredBoard::clearCurrentChip() {
   if (board_) board_->clearCurrent();
 }
 
-HwMonitor* HardwareLibrary::readyCurrentChip() {
+HwMonitor* MonitoredBoard::readyCurrentChip() {
   if (!board_ || !device_.IsOpen()) return nullptr;
   HwMonitor* chip = board_->current();
   if (chip && chip->IsInitialized() == 0) chip->Initialize();
   return chip;
 }
 
-HwMonitor* HardwareLibrary::chipFor(const SensorRecord& sensor) {
+HwMonitor* MonitoredBoard::chipFor(const SensorRecord& sensor) {
   if (!board_ || !board_->selectChip(sensor.chipId)) return nullptr;
   return readyCurrentChip();
 }
 
-bool HardwareLibrary::currentChipValue(int channel, int reg, int m, int b, int resultExp, int offsetExp,
+bool MonitoredBoard::currentChipValue(int channel, int reg, int m, int b, int resultExp, int offsetExp,
                                        double& value) {
   HwMonitor* chip = readyCurrentChip();
   return chip && chip->ReadValue(static_cast<uint8_t>(channel), static_cast<uint8_t>(reg), m, b, resultExp,
                                  offsetExp, value) == 1;
 }
 
-bool HardwareLibrary::currentChipSetFan(int pwmReg, int divisorCode, int duty) {
+bool MonitoredBoard::currentChipSetFan(int pwmReg, int divisorCode, int duty) {
   HwMonitor* chip = readyCurrentChip();
   return chip && chip->ApplyFanPwm(pwmReg, divisorCode, duty) == 1;
 }
 
-bool HardwareLibrary::currentChipSetFan2(int pwmReg, int countReg, int divisorCode, int duty) {
+bool MonitoredBoard::currentChipSetFan2(int pwmReg, int countReg, int divisorCode, int duty) {
   HwMonitor* chip = readyCurrentChip();
   return chip && chip->ApplyFanPwm2(pwmReg, countReg, divisorCode, duty) == 1;
 }
 
-bool HardwareLibrary::currentChipFanDuty(int pwmReg, uint8_t& duty) {
+bool MonitoredBoard::currentChipFanDuty(int pwmReg, uint8_t& duty) {
   HwMonitor* chip = readyCurrentChip();
   return chip && chip->ReadFanDuty(static_cast<uint8_t>(pwmReg), duty) == 1;
 }
 
-int HardwareLibrary::sdrEntryCount() const { return sensors_ ? static_cast<int>(sensors_->count()) : 0; }
+int MonitoredBoard::sdrEntryCount() const { return sensors_ ? static_cast<int>(sensors_->count()) : 0; }
 
-int HardwareLibrary::sdrEntry(int index, std::span<uint8_t> out) {
+int MonitoredBoard::sdrEntry(int index, std::span<uint8_t> out) {
   const SensorRecord* sensor = sensors_ ? sensors_->findByIndex(index) : nullptr;
   if (!sensor || sensor->record.empty()) return 0;
   const size_t length = std::min(sensor->record.size(), out.size());
@@ -175,7 +175,7 @@ int HardwareLibrary::sdrEntry(int index, std::span<uint8_t> out) {
   return static_cast<int>(length);
 }
 
-bool HardwareLibrary::addSdrEntry(std::span<const uint8_t> record) {
+bool MonitoredBoard::addSdrEntry(std::span<const uint8_t> record) {
   if (!sensors_ || !decodeFullSensorRecord(record)) return false;
   for (auto& sensor : sensors_->records()) {
     if (sensor.record.size() > sdr::kRecordIdHigh && sensor.record[sdr::kRecordIdLow] == record[sdr::kRecordIdLow] &&
@@ -187,13 +187,13 @@ bool HardwareLibrary::addSdrEntry(std::span<const uint8_t> record) {
   return false;
 }
 
-bool HardwareLibrary::finalizeSdrEdit() { return configPath_ ? save() : true; }
+bool MonitoredBoard::finalizeSdrEdit() { return configPath_ ? save() : true; }
 
-const SensorRecord* HardwareLibrary::sensor(int number) const {
+const SensorRecord* MonitoredBoard::sensor(int number) const {
   return sensors_ ? sensors_->findByNumber(number) : nullptr;
 }
 
-bool HardwareLibrary::sensorReading(int number, std::span<uint8_t, 4> out) {
+bool MonitoredBoard::sensorReading(int number, std::span<uint8_t, 4> out) {
   SensorRecord* sensor = sensors_ ? sensors_->findByNumber(number) : nullptr;
   HwMonitor* chip = sensor ? chipFor(*sensor) : nullptr;
   // A chip without ReadRaw reports success and leaves the byte as the caller had it.
@@ -204,7 +204,7 @@ bool HardwareLibrary::sensorReading(int number, std::span<uint8_t, 4> out) {
   return true;
 }
 
-bool HardwareLibrary::sensorValue(int number, double& value) {
+bool MonitoredBoard::sensorValue(int number, double& value) {
   SensorRecord* sensor = sensors_ ? sensors_->findByNumber(number) : nullptr;
   HwMonitor* chip = sensor ? chipFor(*sensor) : nullptr;
   double result = value;
@@ -216,7 +216,7 @@ bool HardwareLibrary::sensorValue(int number, double& value) {
   return true;
 }
 
-bool HardwareLibrary::sensorLimits(int number, double& upper, double& lower) {
+bool MonitoredBoard::sensorLimits(int number, double& upper, double& lower) {
   SensorRecord* sensor = sensors_ ? sensors_->findByNumber(number) : nullptr;
   if (!sensor) return false;
   const Limits limits = limitsOf(*sensor);
@@ -225,41 +225,41 @@ bool HardwareLibrary::sensorLimits(int number, double& upper, double& lower) {
   return true;
 }
 
-bool HardwareLibrary::setSensorFlags(int number, int f0, int f1, int f2, int f3) {
+bool MonitoredBoard::setSensorFlags(int number, int beep, int mail, int reboot, int powerDown) {
   SensorRecord* sensor = sensors_ ? sensors_->findByNumber(number) : nullptr;
-  const int flags = (f0 != 0) | ((f1 != 0) << 1) | ((f2 != 0) << 2) | ((f3 != 0) << 3);
+  const int flags = (beep != 0) | ((mail != 0) << 1) | ((reboot != 0) << 2) | ((powerDown != 0) << 3);
   if (!sensor || flags == 0) return false;
   sensor->alertFlags = static_cast<uint8_t>(flags);
   return true;
 }
 
-bool HardwareLibrary::setFanPwmByNumber(int number, int divisorCode, int duty) {
+bool MonitoredBoard::setFanPwmByNumber(int number, int divisorCode, int duty) {
   SensorRecord* sensor = sensors_ ? sensors_->findByNumber(number) : nullptr;
   HwMonitor* chip = sensor ? chipFor(*sensor) : nullptr;
   return chip && chip->ApplyFanPwm2(sensor->pwmRegister, sensor->reg, divisorCode, duty) == 1;
 }
 
-bool HardwareLibrary::fanDutyByNumber(int number, uint8_t& duty) {
+bool MonitoredBoard::fanDutyByNumber(int number, uint8_t& duty) {
   SensorRecord* sensor = sensors_ ? sensors_->findByNumber(number) : nullptr;
   HwMonitor* chip = sensor ? chipFor(*sensor) : nullptr;
   return chip && chip->ReadFanDuty(sensor->pwmRegister, duty) == 1;
 }
 
-int HardwareLibrary::watchdogGet() {
+int MonitoredBoard::watchdogGet() {
   BoardWatchdog* watchdog = board_ ? board_->watchdog() : nullptr;
   return watchdog ? watchdog->Get() : 0;
 }
 
-int HardwareLibrary::watchdogSet(int count, int flags) {
+int MonitoredBoard::watchdogSet(int count, int flags) {
   BoardWatchdog* watchdog = board_ ? board_->watchdog() : nullptr;
   return watchdog ? watchdog->Set(count, flags) : 0;
 }
 
-int HardwareLibrary::watchdogPut() {
+int MonitoredBoard::watchdogPut() {
   BoardWatchdog* watchdog = board_ ? board_->watchdog() : nullptr;
   return watchdog ? watchdog->Put() : 0;
 }
 
-void HardwareLibrary::customCommand(int command, int& value) { runCustomCommand(device_, command, value); }
+void MonitoredBoard::customCommand(int command, int& value) { runCustomCommand(device_, command, value); }
 
 }  // namespace osm::hw

@@ -14,7 +14,7 @@
 #include "fake_chip.h"
 #include "fake_device.h"
 #include "full_sensor_record.h"
-#include "hardware_library.h"
+#include "monitored_board.h"
 #include "record_file.h"
 #include "sensors_section_reader.h"
 
@@ -42,18 +42,18 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, std::string_view text) { std::ofstream(path) << text; }
 
-class HardwareLibraryTest : public ::testing::Test {
+class MonitoredBoardTest : public ::testing::Test {
  protected:
-  HardwareLibraryTest() {
+  MonitoredBoardTest() {
     char pattern[] = "/tmp/osm-hwlib-XXXXXX";
     dir = fs::path(::mkdtemp(pattern));
     configPath = (dir / "mbconfig.txt").string();
   }
-  ~HardwareLibraryTest() override { fs::remove_all(dir); }
+  ~MonitoredBoardTest() override { fs::remove_all(dir); }
 
   // A library whose device is the fake one (or none) and whose chips are fakes.
-  HardwareLibrary& library(bool deviceAvailable = true) {
-    HardwareLibrary::Options options;
+  MonitoredBoard& library(bool deviceAvailable = true) {
+    MonitoredBoard::Options options;
     options.openRetryDelay = std::chrono::milliseconds(0);
     options.openDevice = [this, deviceAvailable](SmbDevice& device) {
       ++openAttempts;
@@ -63,7 +63,7 @@ class HardwareLibraryTest : public ::testing::Test {
       fakes = std::make_unique<FakeChipSource>(device);
       return fakes->source();
     };
-    lib = std::make_unique<HardwareLibrary>(std::move(options));
+    lib = std::make_unique<MonitoredBoard>(std::move(options));
     return *lib;
   }
 
@@ -84,11 +84,11 @@ class HardwareLibraryTest : public ::testing::Test {
   std::shared_ptr<FakeDeviceState> state = std::make_shared<FakeDeviceState>();
   std::shared_ptr<std::vector<RecordedRequest>> log = std::make_shared<std::vector<RecordedRequest>>();
   std::unique_ptr<FakeChipSource> fakes;
-  std::unique_ptr<HardwareLibrary> lib;
+  std::unique_ptr<MonitoredBoard> lib;
   int openAttempts = 0;
 };
 
-TEST_F(HardwareLibraryTest, InitWithoutBoardNumberReadsTheConfigurationAndSetsUpTheBoard) {
+TEST_F(MonitoredBoardTest, InitWithoutBoardNumberReadsTheConfigurationAndSetsUpTheBoard) {
   writeFile(configPath, kConfig);
   writeRecordFile(1, "<KSM>\n<MB>\n<MODEL>BRD01\n");  // not read: 255 means no board number
   state->boardNumber = 255;
@@ -103,7 +103,7 @@ TEST_F(HardwareLibraryTest, InitWithoutBoardNumberReadsTheConfigurationAndSetsUp
                                                    portWrite(0x2E, 0xAA)}));
 }
 
-TEST_F(HardwareLibraryTest, BoardSetUpByModel) {
+TEST_F(MonitoredBoardTest, BoardSetUpByModel) {
   struct Case {
     const char* model;
     std::vector<Sent> sent;
@@ -125,7 +125,7 @@ TEST_F(HardwareLibraryTest, BoardSetUpByModel) {
   }
 }
 
-TEST_F(HardwareLibraryTest, BoardNumberSelectsItsRecordAndTheConfigurationIsRewrittenFromIt) {
+TEST_F(MonitoredBoardTest, BoardNumberSelectsItsRecordAndTheConfigurationIsRewrittenFromIt) {
   writeRecordFile(7, kConfig);
   state->boardNumber = 7;
   auto& hw = library();
@@ -153,7 +153,7 @@ TEST_F(HardwareLibraryTest, BoardNumberSelectsItsRecordAndTheConfigurationIsRewr
   EXPECT_EQ(readFile(configPath), rewritten);
 }
 
-TEST_F(HardwareLibraryTest, BoardNumberWithoutReadableRecordFailsAndBuildsNothing) {
+TEST_F(MonitoredBoardTest, BoardNumberWithoutReadableRecordFailsAndBuildsNothing) {
   writeFile(configPath, kConfig);
   writeRecordFile(3, kConfig);
   state->boardNumber = 4;
@@ -163,7 +163,7 @@ TEST_F(HardwareLibraryTest, BoardNumberWithoutReadableRecordFailsAndBuildsNothin
   EXPECT_EQ(hw.board(), nullptr);
 }
 
-TEST_F(HardwareLibraryTest, PathWithoutDirectoryTakesTheRecordFileFromTheCurrentDirectory) {
+TEST_F(MonitoredBoardTest, PathWithoutDirectoryTakesTheRecordFileFromTheCurrentDirectory) {
   writeRecordFile(9, kConfig);
   state->boardNumber = 9;
   const fs::path previous = fs::current_path();
@@ -177,7 +177,7 @@ TEST_F(HardwareLibraryTest, PathWithoutDirectoryTakesTheRecordFileFromTheCurrent
   EXPECT_EQ(recordFilePathFor(nullptr), "mbconf");
 }
 
-TEST_F(HardwareLibraryTest, WithoutDeviceInitFailsAfterOneRetryButMetadataAnswers) {
+TEST_F(MonitoredBoardTest, WithoutDeviceInitFailsAfterOneRetryButMetadataAnswers) {
   writeFile(configPath, kConfig);
   auto& hw = library(false);
   EXPECT_FALSE(hw.init(configPath.c_str()));
@@ -190,7 +190,7 @@ TEST_F(HardwareLibraryTest, WithoutDeviceInitFailsAfterOneRetryButMetadataAnswer
   EXPECT_FALSE(hw.sensorReading(1, reading));
 }
 
-TEST_F(HardwareLibraryTest, ReadingsGoThroughTheSensorsChip) {
+TEST_F(MonitoredBoardTest, ReadingsGoThroughTheSensorsChip) {
   writeFile(configPath, kConfig);
   state->boardNumber = 0;
   auto& hw = library();
@@ -228,7 +228,7 @@ TEST_F(HardwareLibraryTest, ReadingsGoThroughTheSensorsChip) {
   EXPECT_EQ(hw.watchdogGet(), 1);
 }
 
-TEST_F(HardwareLibraryTest, FlagsLimitsAndDuplicateNumbers) {
+TEST_F(MonitoredBoardTest, FlagsLimitsAndDuplicateNumbers) {
   writeFile(configPath, kConfig);
   auto& hw = library();
   hw.init(configPath.c_str());
@@ -243,7 +243,7 @@ TEST_F(HardwareLibraryTest, FlagsLimitsAndDuplicateNumbers) {
   EXPECT_DOUBLE_EQ(lower, 1800);
 }
 
-TEST_F(HardwareLibraryTest, RecordsAreCopiedOutAndEditedRecordsAreAppliedAndSaved) {
+TEST_F(MonitoredBoardTest, RecordsAreCopiedOutAndEditedRecordsAreAppliedAndSaved) {
   writeFile(configPath, kConfig);
   auto& hw = library();
   hw.init(configPath.c_str());
@@ -270,7 +270,7 @@ TEST_F(HardwareLibraryTest, RecordsAreCopiedOutAndEditedRecordsAreAppliedAndSave
   EXPECT_NE(readFile(configPath).find("C\n85.000\n-5.000\n"), std::string::npos);
 }
 
-TEST_F(HardwareLibraryTest, ReleaseSavesAndLeavesNothingBehind) {
+TEST_F(MonitoredBoardTest, ReleaseSavesAndLeavesNothingBehind) {
   writeFile(configPath, kConfig);
   auto& hw = library();
   hw.init(configPath.c_str());
@@ -286,7 +286,7 @@ TEST_F(HardwareLibraryTest, ReleaseSavesAndLeavesNothingBehind) {
   hw.release();                       // twice is harmless
 }
 
-TEST_F(HardwareLibraryTest, StrapQueryOfBoardTwentySix) {
+TEST_F(MonitoredBoardTest, StrapQueryOfBoardTwentySix) {
   struct Case {
     uint32_t board;
     std::optional<uint32_t> dword;
@@ -315,7 +315,7 @@ TEST_F(HardwareLibraryTest, StrapQueryOfBoardTwentySix) {
   }
 }
 
-TEST_F(HardwareLibraryTest, PresenceQueryAndOtherCommands) {
+TEST_F(MonitoredBoardTest, PresenceQueryAndOtherCommands) {
   auto& hw = library();
   hw.device().Open(makeFakeDevice(state, log));
   state->ports = {{0x530, 0x01}, {0x538, 0xFD}};  // 0x534 does not answer
@@ -336,7 +336,7 @@ TEST_F(HardwareLibraryTest, PresenceQueryAndOtherCommands) {
   EXPECT_EQ(value, 7);
 }
 
-TEST_F(HardwareLibraryTest, BoardModelOpensTheDeviceItself) {
+TEST_F(MonitoredBoardTest, BoardModelOpensTheDeviceItself) {
   state->boardNumber = 26;
   auto& hw = library();
   uint32_t number = 99;
