@@ -6,15 +6,46 @@ if(OSM_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# osm_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
+# Test labels, the same across the tree. Every test is of one kind:
+#   unit   runs as any user, with nothing but itself and the board simulator
+#   peers  needs root: real peers (SMTP and DNS servers, the engine over gRPC with
+#          PAM), network namespaces, or other users' processes
+# and carries the label of its part of the tree (hwaccess, actions, engine, rpc,
+# client, tools, common), so `ctest -L unit`, `ctest -L peers` and `ctest -L engine`
+# are the quick runs. The kind is the test's own label; the part is a label of its
+# directory (discovered GoogleTest cases take a single label value only).
+function(osm_test_kind kind)
+  if(NOT kind MATCHES "^(unit|peers)$")
+    message(FATAL_ERROR "a test in ${CMAKE_CURRENT_SOURCE_DIR} is of kind unit or peers, not '${kind}'")
+  endif()
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" part "${relative}")
+  get_property(labels DIRECTORY PROPERTY LABELS)
+  if(NOT part IN_LIST labels)
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${part})
+  endif()
+endfunction()
+
+# osm_add_gtest(NAME SOURCES ... LIBS ... LABELS unit|peers)
 function(osm_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  osm_test_kind("${ARG_LABELS}")
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}"
+    PROPERTIES LABELS ${ARG_LABELS}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# osm_add_test(NAME COMMAND ... LABELS unit|peers [more labels]): a test that is not a
+# GoogleTest program.
+function(osm_add_test name)
+  cmake_parse_arguments(ARG "" "" "COMMAND;LABELS" ${ARGN})
+  list(GET ARG_LABELS 0 kind)
+  osm_test_kind(${kind})
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # osm_add_benchmark(NAME SOURCES ... LIBS ...): built by the `bench` target only.
@@ -46,6 +77,5 @@ function(osm_add_fuzzer name)
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tools/fuzz/replay_main.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  add_test(NAME ${name}.replay COMMAND ${name} ${ARG_CORPUS})
-  set_tests_properties(${name}.replay PROPERTIES LABELS fuzz)
+  osm_add_test(${name}.replay COMMAND ${name} ${ARG_CORPUS} LABELS unit fuzz)
 endfunction()

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "dns_peer.h"
 #include "kvact_library.h"
@@ -20,6 +19,8 @@ using testing::KvactLibrary;
 using namespace std::chrono_literals;
 
 constexpr auto kRetryIntervalMs = 60;
+// Generous: these waits end on an event; the limit only stops a broken run.
+constexpr auto kLimit = 30s;
 
 SmtpPeerOptions at(const std::string& address) {
   SmtpPeerOptions o;
@@ -36,6 +37,18 @@ class MailExports : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("OSM_MAIL_RETRY_INTERVAL_MS"); }
 
+  // Returns once the retry thread has gone past every mail that waited for a
+  // retry when it was called. A marker mail that fails its first attempt joins
+  // the retry queue behind them (one sender thread attempts in queue order), so
+  // its second attempt comes after any retry of theirs.
+  static void waitForARetryRound(KvactLibrary& lib) {
+    SmtpPeerOptions o = at("127.0.0.3");
+    o.rejectGreeting = true;
+    SmtpPeer marker(o);
+    ASSERT_EQ(lib.MailSend3("ops@marker.test", "marker", "127.0.0.3"), 1);
+    ASSERT_TRUE(marker.waitForConnections(2, kLimit));
+  }
+
   DnsPeer dns_{{{"alerts.test", "mx.alerts.test", 10}}, {{"mx.alerts.test", "127.0.0.2"}}};
 };
 
@@ -44,9 +57,12 @@ TEST_F(MailExports, MailSend3QueuesAndTheSenderDelivers) {
   KvactLibrary lib;
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(lib.MailSend3("ops@alerts.test", "CPU1 Temp 91 C", "alerts.test"), 1);
-  auto mails = peer.waitForMessages(1, 5s);
+  // The one sender thread finished the first session (221 included) before it
+  // takes up the marker behind it.
+  ASSERT_EQ(lib.MailSend3("ops@alerts.test", "marker", "alerts.test"), 1);
+  auto mails = peer.waitForMessages(2, kLimit);
   std::string trace = ::testing::internal::GetCapturedStdout();
-  ASSERT_EQ(mails.size(), 1u);
+  ASSERT_EQ(mails.size(), 2u);
   EXPECT_EQ(mails[0].rcptTo, std::vector<std::string>{"ops@alerts.test"});
   EXPECT_TRUE(mails[0].data.ends_with("\r\n\r\nCPU1 Temp 91 C\r\n\r\n"));
   EXPECT_TRUE(trace.starts_with("get mail to send\n")) << trace;
@@ -57,7 +73,7 @@ TEST_F(MailExports, MailSend3WithoutBodySendsAnEmptyBody) {
   SmtpPeer peer(at("127.0.0.2"));
   KvactLibrary lib;
   ASSERT_EQ(lib.MailSend3("ops@alerts.test", nullptr, "alerts.test"), 1);
-  auto mails = peer.waitForMessages(1, 5s);
+  auto mails = peer.waitForMessages(1, kLimit);
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_TRUE(mails[0].data.ends_with("\r\n\r\n\r\n")) << mails[0].data;
 }
@@ -82,8 +98,11 @@ TEST_F(MailExports, MissingOrUnsafeArgumentsQueueNothing) {
   EXPECT_EQ(lib.MailSend2(nullptr, "b", "alerts.test"), 0);
   EXPECT_EQ(lib.MailSend2("ops@x.test\n", "b", "alerts.test"), 0);
   EXPECT_EQ(lib.MailSend(nullptr), 0);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(peer.connections(), 0u);
+  // Markers behind the refused calls: one queued, one sent on a thread of its own.
+  ASSERT_EQ(lib.MailSend3("ops@alerts.test", "queued marker", "alerts.test"), 1);
+  ASSERT_EQ(lib.MailSend2("ops@alerts.test", "one-off marker", "alerts.test"), 1);
+  ASSERT_EQ(peer.waitForMessages(2, kLimit).size(), 2u);
+  EXPECT_EQ(peer.connections(), 2u);
 }
 
 TEST_F(MailExports, MailSend4GoesToTheGivenServerWithAuthWhateverItsModeField) {
@@ -94,7 +113,7 @@ TEST_F(MailExports, MailSend4GoesToTheGivenServerWithAuthWhateverItsModeField) {
   KivoMailServer server{"127.0.0.3", "alice", "s3cret", 0};
   KivoMailContent content{"Fan 2 stopped", "FAN2 0 RPM"};
   ASSERT_EQ(lib.MailSend4("ops@site.test", "admin@site.test", &content, &server), 1);
-  auto mails = peer.waitForMessages(1, 5s);
+  auto mails = peer.waitForMessages(1, kLimit);
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].authUser, "alice");
   EXPECT_EQ(mails[0].mailFrom, "ops@site.test");
@@ -106,8 +125,8 @@ TEST_F(MailExports, MailDeliveredFirstTimeIsNeverRetried) {
   SmtpPeer peer(at("127.0.0.2"));
   KvactLibrary lib;
   ASSERT_EQ(lib.MailSend3("ops@alerts.test", "once", "alerts.test"), 1);
-  ASSERT_EQ(peer.waitForMessages(1, 5s).size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5 * kRetryIntervalMs));
+  ASSERT_EQ(peer.waitForMessages(1, kLimit).size(), 1u);
+  waitForARetryRound(lib);
   EXPECT_EQ(peer.connections(), 1u);
 }
 
@@ -119,8 +138,8 @@ TEST_F(MailExports, UnansweredQuitIsRetriedLikeAnyFailure) {
   KvactLibrary lib;
   ASSERT_EQ(lib.MailSend3("ops@alerts.test", "again", "alerts.test"), 1);
   // The server took the message each time, but the attempt counts as failed.
-  EXPECT_EQ(peer.waitForMessages(3, 5s).size(), 3u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5 * kRetryIntervalMs));
+  ASSERT_EQ(peer.waitForMessages(3, kLimit).size(), 3u);
+  waitForARetryRound(lib);
   EXPECT_EQ(peer.connections(), 3u);
 }
 
@@ -130,8 +149,8 @@ TEST_F(MailExports, MailThatNeverGetsThroughIsTriedElevenTimesThenDropped) {
   SmtpPeer peer(o);
   KvactLibrary lib;
   ASSERT_EQ(lib.MailSend3("ops@alerts.test", "never", "alerts.test"), 1);
-  EXPECT_TRUE(peer.waitForConnections(11, 10s));
-  std::this_thread::sleep_for(std::chrono::milliseconds(6 * kRetryIntervalMs));
+  ASSERT_TRUE(peer.waitForConnections(11, kLimit));
+  waitForARetryRound(lib);
   EXPECT_EQ(peer.connections(), 11u);
 }
 
@@ -141,8 +160,8 @@ TEST_F(MailExports, MailSend2MakesOneAttemptWithoutRetry) {
   SmtpPeer refusing(o);
   KvactLibrary lib;
   ASSERT_EQ(lib.MailSend2("ops@alerts.test", "one-off", "alerts.test"), 1);
-  EXPECT_TRUE(refusing.waitForConnections(1, 5s));
-  std::this_thread::sleep_for(std::chrono::milliseconds(5 * kRetryIntervalMs));
+  ASSERT_TRUE(refusing.waitForConnections(1, kLimit));
+  waitForARetryRound(lib);
   EXPECT_EQ(refusing.connections(), 1u);
 }
 
@@ -150,7 +169,7 @@ TEST_F(MailExports, MailSend2Delivers) {
   SmtpPeer peer(at("127.0.0.2"));
   KvactLibrary lib;
   ASSERT_EQ(lib.MailSend2("a@alerts.test;b@alerts.test", "one-off", "alerts.test"), 1);
-  auto mails = peer.waitForMessages(1, 5s);
+  auto mails = peer.waitForMessages(1, kLimit);
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].rcptTo.size(), 2u);
 }
@@ -165,7 +184,7 @@ TEST_F(MailExports, SimpleCallsBuildOneMessageAndSendItOnce) {
   lib.MailTextAddLine("line one");
   lib.MailTextAddLine("line two");
   ASSERT_EQ(lib.MailSend("alerts.test"), 1);
-  auto mails = peer.waitForMessages(1, 5s);
+  auto mails = peer.waitForMessages(1, kLimit);
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].rcptTo, std::vector<std::string>{"ops@alerts.test"});
   EXPECT_TRUE(mails[0].data.ends_with("\r\n\r\nline one\r\nline two\r\n\r\n")) << mails[0].data;
@@ -177,8 +196,15 @@ TEST_F(MailExports, SimpleCallsBuildOneMessageAndSendItOnce) {
   lib.MailSetReceiver("ops@alerts.test");
   lib.MailRelease();
   ASSERT_EQ(lib.MailSend("alerts.test"), 1);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(peer.connections(), 1u);
+  // A marker message behind the two empty sends.
+  lib.MailInit();
+  lib.MailSetReceiver("ops@alerts.test");
+  lib.MailTextAddLine("marker");
+  ASSERT_EQ(lib.MailSend("alerts.test"), 1);
+  mails = peer.waitForMessages(2, kLimit);
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_NE(mails[1].data.find("\r\n\r\nmarker\r\n"), std::string::npos) << mails[1].data;
+  EXPECT_EQ(peer.connections(), 2u);
 }
 
 TEST_F(MailExports, UnloadingStopsTheThreadsAndDropsQueuedMail) {
@@ -191,13 +217,15 @@ TEST_F(MailExports, UnloadingStopsTheThreadsAndDropsQueuedMail) {
     KvactLibrary lib;
     // One mail in the hands of the sender (a slow server), more behind it.
     ASSERT_EQ(lib.MailSend3("ops@x.test", "in flight", "127.0.0.3"), 1);
-    ASSERT_TRUE(slow.waitForConnections(1, 5s));
+    ASSERT_TRUE(slow.waitForConnections(1, kLimit));
     ASSERT_EQ(lib.MailSend3("ops@alerts.test", "queued", "alerts.test"), 1);
     ASSERT_EQ(lib.MailSend2("ops@x.test", "one-off", "127.0.0.3"), 1);
     ASSERT_EQ(lib.KivoBeep(3), 1);
   }
   EXPECT_TRUE(KvactLibrary::fullyUnloaded());
-  std::this_thread::sleep_for(500ms);
+  // Every thread is gone; once the peers saw every connection end, nothing more can arrive.
+  ASSERT_TRUE(peer.waitForAllClosed(kLimit));
+  ASSERT_TRUE(slow.waitForAllClosed(kLimit));
   EXPECT_TRUE(peer.messages().empty());
   EXPECT_TRUE(slow.messages().empty());
 }

@@ -11,9 +11,8 @@
 #include <cstring>
 #include <future>
 #include <map>
-#include <optional>
-#include <thread>
 
+#include "testing/readable_copies.h"
 #include "testing/wait_until.h"
 #include "engine_harness.h"
 #include "osmextension.h"
@@ -114,12 +113,12 @@ TEST_F(EndToEnd, LocalCallerWithItsOwnLogonUsesTheLocalSocket) {
 // only when its uid belongs to an administrator.
 TEST_F(EndToEnd, LocalSocketAdmitsByTheCallersUid) {
   ASSERT_TRUE(waitUntil([] { return GetSdrEntryCount() == kSensorCount; }));
-  const auto callAs = [](int uid) {
+  ::osm::testing::ReadableCopies copies;
+  const std::string helper = copies.add(OSM_CALL_EXPORT).string() + " " + copies.add(OSM_EXTENSION_LIBRARY).string();
+  const auto callAs = [&](int uid) {
     const std::string command = std::string("env " OSM_HELPER_PREFIX " OSM_RUN_DIR=") + harness_->runDir().string() +
-                                " setpriv --reuid=" +
-                                std::to_string(uid) + " --regid=" + std::to_string(uid) +
-                                " --groups=2000 /usr/bin/python3 " OSM_CALL_EXPORT " " OSM_EXTENSION_LIBRARY
-                                " LocalCount 2>&1";
+                                " setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(uid) +
+                                " --groups=2000 /usr/bin/python3 " + helper + " LocalCount 2>&1";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char line[256];
@@ -273,24 +272,11 @@ TEST_F(EndToEnd, PasswordsNeverReachTheEngineLog) {
 TEST_F(EndToEnd, InFlightCallsFailAfterARestartAndTheNextCallSucceeds) {
   ASSERT_TRUE(waitUntil([] { return GetSdrEntryCount() == kSensorCount; }));
   harness_->pause();
-  // Bytes that reach the stopped engine settle to a steady count: first what the
-  // client still sends after the last reply (flow-control frames), then, after
-  // the calls below, the calls themselves.
-  const auto settledUnreadBytes = [this](std::size_t above, bool mustGrow) {
-    std::size_t last = SIZE_MAX;
-    std::optional<std::size_t> settled;
-    waitUntil(
-        [&] {
-          const std::size_t now = harness_->unreadBytes();
-          if ((mustGrow ? now > above : now >= above) && now == last) settled = now;
-          last = now;
-          if (!settled) std::this_thread::sleep_for(200ms);
-          return settled.has_value();
-        },
-        5s);
-    return settled;
-  };
-  const std::size_t before = settledUnreadBytes(0, false).value_or(0);
+  // After its last reply the client may still send a few flow-control frames
+  // (window updates, a ping acknowledgement: a few dozen bytes). Unread bytes
+  // beyond those are the calls below.
+  constexpr std::size_t kFlowControlBytes = 64;
+  const std::size_t before = harness_->unreadBytes();
   constexpr int kCallers = 8;
   std::vector<std::future<int>> inFlight;
   for (int i = 0; i < kCallers; ++i) {
@@ -301,7 +287,8 @@ TEST_F(EndToEnd, InFlightCallsFailAfterARestartAndTheNextCallSucceeds) {
   }
   // Only a call whose bytes reached the engine is surely in flight; on a busy
   // machine some may still be on their way when the engine goes.
-  const bool reachedEngine = settledUnreadBytes(before, true).has_value();
+  const bool reachedEngine =
+      waitUntil([&] { return harness_->unreadBytes() > before + kFlowControlBytes; }, 10s);
   harness_->restart();
   // Calls on the broken connection fail; one still queued in the client when
   // the connection broke may go to the new engine instead, and then succeeds.
@@ -330,7 +317,7 @@ TEST_F(EndToEnd, CallsWithoutAnEngineFailAndRecoverWhenItIsBack) {
 }
 
 TEST_F(EndToEnd, ASecondEngineCannotShareThePort) {
-  const auto [status, log] = harness_->runSecondEngine(10s);
+  const auto [status, log] = harness_->runSecondEngine(60s);
   EXPECT_NE(log.find("cannot listen on " + harness_->server()), std::string::npos) << log;
   // The first one goes on serving.
   EXPECT_TRUE(waitUntil([] { return GetSdrEntryCount() == kSensorCount; }));

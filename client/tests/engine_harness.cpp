@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
+#include "testing/wait_until.h"
 #include "unique_fd.h"
 
 namespace osm::client::testing {
@@ -33,15 +33,11 @@ bool canConnect(uint16_t port) {
 }
 
 int waitExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > end) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(10ms);
+  if (!::osm::testing::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -155,12 +151,13 @@ void EngineHarness::start() {
 }
 
 void EngineHarness::waitServing() {
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (!canConnect(port_) || !fs::exists(run_ / "osmdataengine.sock") ||
-         log().find("started in engine mode") == std::string::npos) {
-    if (std::chrono::steady_clock::now() > end) throw std::runtime_error("the engine did not come up:\n" + log());
-    std::this_thread::sleep_for(20ms);
-  }
+  const bool serving = ::osm::testing::waitUntil(
+      [&] {
+        return canConnect(port_) && fs::exists(run_ / "osmdataengine.sock") &&
+               log().find("started in engine mode") != std::string::npos;
+      },
+      60s);
+  if (!serving) throw std::runtime_error("the engine did not come up:\n" + log());
 }
 
 void EngineHarness::kill() {
@@ -171,7 +168,7 @@ void EngineHarness::kill() {
 
 int EngineHarness::stop() {
   ::kill(pid_, SIGTERM);
-  const int status = waitExit(pid_, 20s);
+  const int status = waitExit(pid_, 60s);
   pid_ = -1;
   return status;
 }
@@ -208,13 +205,14 @@ std::pair<int, std::string> EngineHarness::runSecondEngine(std::chrono::millisec
   const fs::path logFile = dir_ / "second.log";
   fs::create_directories(dir_ / "run2");
   const pid_t pid = spawn(logFile, dir_ / "run2");
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (readWhole(logFile).find("serving") == std::string::npos &&
-         readWhole(logFile).find("cannot listen") == std::string::npos && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(20ms);
-  }
+  ::osm::testing::waitUntil(
+      [&] {
+        const std::string log = readWhole(logFile);
+        return log.find("serving") != std::string::npos || log.find("cannot listen") != std::string::npos;
+      },
+      limit);
   ::kill(pid, SIGTERM);
-  const int status = waitExit(pid, 20s);
+  const int status = waitExit(pid, 60s);
   return {status, readWhole(logFile)};
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "testing/readable_copies.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -53,10 +55,13 @@ class NetworkNamespaces : public ::testing::Test {
   std::string callExport(const std::string& arguments) {
     return run("ip netns exec " + client_ + " env " OSM_HELPER_PREFIX
                " setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 " +
-               OSM_CALL_EXPORT + " " + OSM_EXTENSION_LIBRARY + " " + arguments);
+               helper_ + " " + arguments);
   }
 
   std::string client_, server_;
+  ::osm::testing::ReadableCopies copies_;
+  const std::string helper_ =
+      copies_.add(OSM_CALL_EXPORT).string() + " " + copies_.add(OSM_EXTENSION_LIBRARY).string();
 };
 
 TEST_F(NetworkNamespaces, WakeOnLanSendsOneMagicPacketToTheBroadcastAddress) {
@@ -84,8 +89,10 @@ TEST_F(NetworkNamespaces, PhysicalAddressOfAHostThatAnswersAndNeverOfOneThatLeft
   // Asked again while the kernel still holds the entry as reachable.
   EXPECT_EQ(callExport("GetServerPhysicalAddr 10.9.0.2"), "1\n02-00-5E-10-00-B2\n");
 
-  // The host goes away; its entry in the client's table is still fresh.
-  run("ip -n " + server_ + " link set vs down");
+  // The host goes away; its entry in the client's table is still fresh. Its
+  // address goes, not its link: a link going down drops the carrier of the
+  // client's end, and the kernel then flushes the entry (a moment later).
+  run("ip -n " + server_ + " addr del 10.9.0.2/24 dev vs");
   EXPECT_NE(run("ip -n " + client_ + " neigh show 10.9.0.2").find("02:00:5e:10:00:b2"), std::string::npos);
   EXPECT_EQ(callExport("GetServerPhysicalAddr 10.9.0.2"), "0\nuntouched\n");
 

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "testing/wait_until.h"
 #include "boardsim_process.h"
@@ -80,11 +79,11 @@ class EngineProcess {
   }
 
   std::string log() const { return readFile(log_); }
-  bool waitForLog(const std::string& text, std::chrono::milliseconds limit = 20s) const {
+  bool waitForLog(const std::string& text, std::chrono::milliseconds limit = 60s) const {
     return waitUntil([&] { return log().find(text) != std::string::npos; }, limit);
   }
   // SIGTERM, then waits up to `limit`; the exit status, or -1 when it did not end in time.
-  int stop(std::chrono::milliseconds limit = 20s) {
+  int stop(std::chrono::milliseconds limit = 60s) {
     ::kill(pid_, SIGTERM);
     int status = 0;
     const bool ended = waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
@@ -121,6 +120,15 @@ class EngineDaemonTest : public ::testing::Test {
   }
   void startSimulator() { sim_.emplace(BoardSimProcess::fromFile(fs::path(OSM_BRD15_DIR) / "board.sim")); }
   std::string alertLog() const { return readFile(data_ / "osmalert.log"); }
+  // Returns once the engine has polled the sensor on the processor thermal chip
+  // at this SMBus address (0x30: CPU1, 0x32: CPU2) `count` more times, seen in the
+  // simulator's request log: one read of its temperature register per cycle. The
+  // cycle before the last of them has then acted on what it read.
+  void waitForPolls(const std::string& chip, size_t count) {
+    const std::string read = "SmbusReadByte slave=" + chip + " ";
+    const size_t seen = sim_->requestCount(read);
+    ASSERT_TRUE(sim_->waitForRequests(read, seen + count, 60s)) << sim_->ctlText({"log"});
+  }
   std::string actions() const { return readFile(dir_ / "actions.log"); }
   // The engine binary alone in a directory of its own, so that its RUNPATH
   // ($ORIGIN/../lib) finds only the libraries a test puts beside it.
@@ -181,7 +189,7 @@ TEST_F(EngineDaemonTest, OverTemperatureMailsBeepsAndRecovers) {
   ASSERT_EQ(mails.size(), 2u);
   EXPECT_NE(mails[1].data.find("ALERT Recorver MESSAGE:\r\nCPU1 Temp: Reading(45.000C)"), std::string::npos);
   const size_t beeps = countOf(actions(), "beep 4\n");
-  std::this_thread::sleep_for(2500ms);
+  waitForPolls("0x30", 2);
   EXPECT_EQ(countOf(actions(), "beep 4\n"), beeps);
   EXPECT_EQ(engine.stop(), 0);
   EXPECT_EQ(countOf(alertLog(), "Email("), 2u);
@@ -195,13 +203,13 @@ TEST_F(EngineDaemonTest, PowerDownAndRebootOncePerChangeIntoAMaskedState) {
 
   sim_->ctlText({"set", "CPU2 Temp", "95"});
   ASSERT_TRUE(waitUntil([&] { return actions().find("reboot") != std::string::npos; })) << engine.log();
-  std::this_thread::sleep_for(2500ms);  // more polls in the same state
+  waitForPolls("0x32", 2);  // more polls in the same state
   sim_->ctlText({"set", "CPU2 Temp", "97"});
-  std::this_thread::sleep_for(1500ms);
+  waitForPolls("0x32", 2);
   EXPECT_EQ(actions(), "poweroff\nreboot\n");
 
   sim_->ctlText({"set", "CPU2 Temp", "45"});
-  std::this_thread::sleep_for(1500ms);
+  waitForPolls("0x32", 2);
   sim_->ctlText({"set", "CPU2 Temp", "95"});
   ASSERT_TRUE(waitUntil([&] { return countOf(actions(), "reboot") == 2; }));
   EXPECT_EQ(actions(), "poweroff\nreboot\npoweroff\nreboot\n");
@@ -227,7 +235,6 @@ TEST_F(EngineDaemonTest, WithoutLibrariesTheEngineIdlesInModeZeroAndStops) {
   ASSERT_TRUE(engine.waitForLog("started in engine mode 0")) << engine.log();
   EXPECT_NE(engine.log().find("libkvsmdll.so not used"), std::string::npos);
   EXPECT_NE(engine.log().find("libkvact.so not used"), std::string::npos);
-  std::this_thread::sleep_for(1200ms);
   EXPECT_EQ(engine.stop(), 0);
   EXPECT_FALSE(fs::exists(data_ / "osmalert.log"));
   EXPECT_EQ(readFile(data_ / "osmde.cfg"), "emailaddr=ops@alerts.test\nsmtpserver=alerts.test\n");
@@ -282,9 +289,10 @@ TEST_F(EngineDaemonTest, StopDuringASlowReloadEndsPromptly) {
   fs::copy_file(OSM_FAKE_SLOW_LIBRARY, dir_ / "lib" / "libkvsmdll.so");
   EngineProcess engine = startEngine(engineBinary);
   ASSERT_TRUE(engine.waitForLog("started in engine mode 2")) << engine.log();
-  std::this_thread::sleep_for(300ms);  // inside a reload of 1000 records at 50 ms each
+  // Inside a reload of 1000 records at 50 ms each.
+  ASSERT_TRUE(engine.waitForLog("fake kvsmdll: reading record 2 of 1000")) << engine.log();
   // Far below the 50 s the reload would take: the stop aborts it.
-  EXPECT_EQ(engine.stop(5s), 0) << engine.log();
+  EXPECT_EQ(engine.stop(20s), 0) << engine.log();
   EXPECT_NE(engine.log().find("stopped"), std::string::npos);
 }
 

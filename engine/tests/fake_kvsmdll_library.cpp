@@ -2,6 +2,7 @@
 // "libkvsmdll.so" in variants: without one required export, or with a record
 // reload so slow that only an abort can end it promptly.
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -34,6 +35,10 @@ int GetBoardModel(unsigned int* number) {
 }
 int GetSdrEntryCount(void) { return kRecordCount; }
 int GetSdrEntry(int index, unsigned char* buffer) {
+#ifdef FAKE_SLOW_RECORDS
+  // Tells a test waiting on the engine's log (our stderr) that a reload is under way.
+  if (index == 2) std::fprintf(stderr, "fake kvsmdll: reading record 2 of %d\n", kRecordCount);
+#endif
   std::this_thread::sleep_for(kRecordDelay);
   if (index < 1 || index > kRecordCount) return 0;
   std::memcpy(buffer, kRecord, sizeof kRecord);

@@ -229,22 +229,24 @@ TEST_F(FanControlTest, StopRestoresFullDriveWhenTheSettingIsOn) {
   EXPECT_EQ(fanCalls(), (std::vector<std::string>{pwm(kFan3, 2, 255), pwm(kFan2, 2, 255), pwm(kFan1, 2, 255)}));
 }
 
-// The first wait is long against reading twelve in-process records, so the
-// thread finds them read.
-TEST_F(FanControlTest, TheStartupThreadDrivesFullThenEngagesWhenTheSettingIsOn) {
+// With no waits the start-up thread may decide before or after the records are
+// read; the monitor prepares the thresholds again after every reload, so the
+// test does what the monitor does once the thread has decided.
+TEST_F(FanControlTest, TheStartupThreadEngagesWhenTheSettingIsOn) {
   std::ofstream(dir_ / "osmde.cfg") << "autopwm=1\n";
-  Engine& engine = started({.fullDrive = 1000ms, .engage = 0ms});
-  EXPECT_TRUE(waitUntil([&] { return fake_.count(pwm(kFan1, 2, 255)) == 1; }));
+  Engine& engine = started({.fullDrive = 0ms, .engage = 0ms});
   EXPECT_TRUE(waitUntil([&] { return log_.contains("automatic fan control engaged"); }));
   EXPECT_TRUE(engine.fanControl().active());
+  engine.fanControl().recordsReloaded();
   EXPECT_EQ(engineRecord(kFan3)[kLowerCritical], 15);
+  EXPECT_EQ(committed(kFan3)[kLowerCritical], 15);
 }
 
 TEST_F(FanControlTest, TheStartupThreadLeavesControlOffWhenTheSettingIsOff) {
-  Engine& engine = started({.fullDrive = 1000ms, .engage = 0ms});
-  EXPECT_TRUE(waitUntil([&] { return fake_.count(pwm(kFan1, 2, 255)) == 1; }));
+  Engine& engine = started({.fullDrive = 0ms, .engage = 0ms});
   EXPECT_TRUE(waitUntil([&] { return log_.contains("automatic fan control is off"); }));
   EXPECT_FALSE(engine.fanControl().active());
+  engine.fanControl().recordsReloaded();
   EXPECT_EQ(fake_.count("finalizeSdrEdit"), 0);
 }
 

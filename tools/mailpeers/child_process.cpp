@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <utility>
+
+#include "testing/wait_until.h"
 
 extern char** environ;
 
@@ -56,13 +57,9 @@ int ChildProcess::stop() {
   if (pid_ <= 0) return 0;
   ::kill(pid_, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 200; ++i) {
-    pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      pid_ = -1;
-      return status;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (testing::waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::seconds(10))) {
+    pid_ = -1;
+    return status;
   }
   ::kill(pid_, SIGKILL);
   return wait();

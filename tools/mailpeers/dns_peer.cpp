@@ -7,7 +7,8 @@
 #include <array>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
+
+#include "testing/wait_until.h"
 
 namespace osm::mailpeers {
 namespace {
@@ -34,10 +35,7 @@ DnsPeer::DnsPeer(std::vector<MxEntry> mx, std::vector<HostEntry> hosts) {
     argv.push_back("--mx-host=" + e.domain + "," + e.exchange + "," + std::to_string(e.preference));
   for (const HostEntry& h : hosts) argv.push_back("--host-record=" + h.name + "," + h.ipv4);
   process_ = ChildProcess(argv);
-  for (int i = 0; i < 500; ++i) {
-    if (answers()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (testing::waitUntil([] { return answers(); }, std::chrono::seconds(30))) return;
   throw std::runtime_error("dnsmasq did not start");
 }
 

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "testing/wait_until.h"
 
 namespace osm::mailpeers {
 namespace {
@@ -21,14 +22,9 @@ std::string readWhole(const fs::path& path) {
   return out.str();
 }
 
-template <typename Done>
-bool pollUntil(std::chrono::milliseconds timeout, Done done) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+size_t linesOf(const fs::path& path) {
+  const std::string text = readWhole(path);
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 }  // namespace
@@ -46,7 +42,7 @@ SmtpPeer::SmtpPeer(SmtpPeerOptions options) : options_(std::move(options)) {
   if (options_.splitEhlo) argv.push_back("--split-ehlo");
   if (options_.rejectGreeting) argv.push_back("--reject-greeting");
   process_ = ChildProcess(argv, spool_ + "/peer.log");
-  if (!pollUntil(std::chrono::seconds(10), [&] { return fs::exists(fs::path(spool_) / "ready"); }))
+  if (!testing::waitUntil([&] { return fs::exists(fs::path(spool_) / "ready"); }, std::chrono::seconds(30)))
     throw std::runtime_error("SMTP peer did not start: " + readWhole(fs::path(spool_) / "peer.log"));
 }
 
@@ -70,20 +66,23 @@ std::vector<ReceivedMail> SmtpPeer::messages() const {
 
 std::vector<ReceivedMail> SmtpPeer::waitForMessages(size_t count, std::chrono::milliseconds timeout) const {
   std::vector<ReceivedMail> found;
-  pollUntil(timeout, [&] {
-    found = messages();
-    return found.size() >= count;
-  });
+  testing::waitUntil(
+      [&] {
+        found = messages();
+        return found.size() >= count;
+      },
+      timeout);
   return found;
 }
 
-size_t SmtpPeer::connections() const {
-  std::string log = readWhole(fs::path(spool_) / "connections.log");
-  return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
-}
+size_t SmtpPeer::connections() const { return linesOf(fs::path(spool_) / "connections.log"); }
 
 bool SmtpPeer::waitForConnections(size_t count, std::chrono::milliseconds timeout) const {
-  return pollUntil(timeout, [&] { return connections() >= count; });
+  return testing::waitUntil([&] { return connections() >= count; }, timeout);
+}
+
+bool SmtpPeer::waitForAllClosed(std::chrono::milliseconds timeout) const {
+  return testing::waitUntil([&] { return linesOf(fs::path(spool_) / "closed.log") == connections(); }, timeout);
 }
 
 }  // namespace osm::mailpeers

@@ -35,6 +35,9 @@ class SmtpPeer {
   std::vector<ReceivedMail> waitForMessages(size_t count, std::chrono::milliseconds timeout) const;
   size_t connections() const;
   bool waitForConnections(size_t count, std::chrono::milliseconds timeout) const;
+  // Waits until every connection accepted so far has ended: after that no
+  // message of theirs can still arrive.
+  bool waitForAllClosed(std::chrono::milliseconds timeout) const;
 
  private:
   SmtpPeerOptions options_;

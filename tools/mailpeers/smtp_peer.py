@@ -4,8 +4,8 @@
 Every received message is written to the spool directory as one file: the envelope
 ("MAIL FROM:<...>", one "RCPT TO:<...>" per accepted recipient, "AUTH <user>" when the
 session logged in), a blank line, then the message bytes exactly as received (dot
-transparency undone). Each accepted connection appends a line to connections.log, and
-the file "ready" appears once the server listens.
+transparency undone). Each accepted connection appends a line to connections.log and
+each ended one a line to closed.log; the file "ready" appears once the server listens.
 """
 import argparse
 import asyncio
@@ -38,6 +38,11 @@ COUNTER = 0
 def log_connection():
     with open(os.path.join(ARGS.spool, "connections.log"), "a") as f:
         f.write("connection\n")
+
+
+def log_closed():
+    with open(os.path.join(ARGS.spool, "closed.log"), "a") as f:
+        f.write("closed\n")
 
 
 def write_message(envelope, login):
@@ -83,6 +88,22 @@ class PeerSMTP(SMTP):
         log_connection()
         super().connection_made(transport)
 
+    # The session ends at the client's end of stream (which cancels the session,
+    # though the server keeps its half open) or at a lost connection, whichever
+    # comes first.
+    def eof_received(self):
+        self._log_end()
+        return super().eof_received()
+
+    def connection_lost(self, error):
+        super().connection_lost(error)
+        self._log_end()
+
+    def _log_end(self):
+        if not getattr(self, "_end_logged", False):
+            self._end_logged = True
+            log_closed()
+
     async def push(self, status):
         if ARGS.delay:
             await asyncio.sleep(ARGS.delay)
@@ -126,6 +147,9 @@ class RejectingGreeter(asyncio.Protocol):
         log_connection()
         transport.write(b"554 5.3.2 Service not available\r\n")
         transport.close()
+
+    def connection_lost(self, error):
+        log_closed()
 
 
 async def main():

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
+
+#include "testing/wait_until.h"
 
 extern char** environ;
 
@@ -21,8 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 10s;
-constexpr auto kStopTimeout = 5s;
+constexpr auto kStartTimeout = 60s;
+constexpr auto kStopTimeout = 30s;
+constexpr auto kPoll = 2ms;  // the simulator starts in a few milliseconds, and tests start many
 
 fs::path makePrivateDir() {
   std::string pattern = (fs::temp_directory_path() / "osm-boardsim-XXXXXX").string();
@@ -32,15 +34,16 @@ fs::path makePrivateDir() {
 
 // Waits for the child to end, up to `timeout`; its wait status, or none.
 std::optional<int> reap(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (done < 0) return -1;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(2ms);
-  }
+  int status = 0;
+  pid_t done = 0;
+  const bool ended = ::osm::testing::waitUntil(
+      [&] {
+        done = ::waitpid(pid, &status, WNOHANG);
+        return done != 0;
+      },
+      timeout, kPoll);
+  if (!ended) return std::nullopt;
+  return done == pid ? status : -1;
 }
 
 }  // namespace
@@ -97,20 +100,40 @@ void BoardSimProcess::start() {
     throw std::runtime_error("cannot start " + binary);
   }
   // Ready when the control socket (bound last) answers a command.
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (!ctl({"board-number"}).delivered) {
-    if (reap(pid_, 0ms)) {
-      pid_ = -1;
-      std::ifstream in(logPath());
-      std::string why((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      throw std::runtime_error("osm-boardsim exited at start: " + why);
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      stop();
-      throw std::runtime_error("osm-boardsim did not start listening");
-    }
-    std::this_thread::sleep_for(2ms);
+  bool exited = false;
+  const bool listening = ::osm::testing::waitUntil(
+      [&] {
+        if (ctl({"board-number"}).delivered) return true;
+        exited = reap(pid_, 0ms).has_value();
+        return exited;
+      },
+      kStartTimeout, kPoll);
+  if (exited) {
+    pid_ = -1;
+    std::ifstream in(logPath());
+    std::string why((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    throw std::runtime_error("osm-boardsim exited at start: " + why);
   }
+  if (!listening) {
+    stop();
+    throw std::runtime_error("osm-boardsim did not start listening");
+  }
+}
+
+size_t BoardSimProcess::requestCount(std::string_view fragment) const {
+  const std::string log = ctlText({"log"});
+  size_t count = 0;
+  for (size_t start = 0; start < log.size();) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    if (std::string_view(log).substr(start, end - start).find(fragment) != std::string_view::npos) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+bool BoardSimProcess::waitForRequests(std::string_view fragment, size_t count, std::chrono::milliseconds limit) const {
+  return ::osm::testing::waitUntil([&] { return requestCount(fragment) >= count; }, limit);
 }
 
 ControlReply BoardSimProcess::ctl(const std::vector<std::string>& words) const {

@@ -5,8 +5,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control_wire.h"
@@ -35,6 +38,12 @@ class BoardSimProcess {
   ControlReply ctl(const std::vector<std::string>& words) const;
   // The output of a command that must succeed (throws otherwise).
   std::string ctlText(const std::vector<std::string>& words) const;
+
+  // How many requests of the simulator's request log contain `fragment` (for
+  // example "SmbusReadByte slave=0x30 "): how a test counts a driver's polls.
+  size_t requestCount(std::string_view fragment) const;
+  // Waits until that count reaches `count`; false when `limit` passed first.
+  bool waitForRequests(std::string_view fragment, size_t count, std::chrono::milliseconds limit) const;
 
   // Stops the simulator with SIGTERM and reaps it; its exit status, or -1.
   int stop();

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "boardsim_process.h"
 #include "smb_device.h"
+#include "testing/wait_until.h"
 
 namespace osm::boardsim {
 namespace {
@@ -129,10 +129,9 @@ TEST_F(SuperIoTest, W83627hfWatchdogCountsDownAndFlagsTheTimeout) {
   EXPECT_TRUE(device.IndexedWrite(0x2E, 0xF5, 0x04));  // seconds
   EXPECT_TRUE(device.IndexedWrite(0x2E, 0xF6, 0x01));
   EXPECT_TRUE(device.IndexedWrite(0x2E, 0x30, 0x01));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while ((configRead(0x2E, 0xF7) & 0x10) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(configRead(0x2E, 0xF7) & 0x10, 0x10);
+  // The simulated chip counts once a second of its own clock.
+  EXPECT_TRUE(::osm::testing::waitUntil([&] { return (configRead(0x2E, 0xF7) & 0x10) != 0; },
+                                        std::chrono::seconds(60)));
   EXPECT_EQ(configRead(0x2E, 0xF6), 0x00);
 }
 

@@ -32,11 +32,16 @@ class OsmctlTest : public ::testing::Test {
   static void TearDownTestSuite() { harness_.reset(); }
   static std::string passwordFile() { return (harness_->configHome() / "password").string(); }
 
+  // The full unwinder: OpenSSL has no frame pointers, and the suppression names a
+  // frame below its allocator.
+  static constexpr const char* kLeakCheckOptions =
+      "LSAN_OPTIONS=print_suppressions=0:fast_unwind_on_malloc=0:suppressions=" OSM_LSAN_SUPPRESSIONS;
+
   // osmctl with the admin's credentials unless `login` says otherwise; stdin is not a terminal.
   static Outcome osmctl(const std::string& arguments, const std::string& login = "") {
     const std::string logon =
         login.empty() ? "--server " + harness_->server() + " --user admin --password-file " + passwordFile() : login;
-    const std::string command = "LSAN_OPTIONS=print_suppressions=0:suppressions=" OSM_LSAN_SUPPRESSIONS " " OSM_OSMCTL " " + logon + " " +
+    const std::string command = std::string(kLeakCheckOptions) + " " OSM_OSMCTL " " + logon + " " +
                                 arguments + " </dev/null 2>&1";
     Outcome outcome{-1, {}};
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -74,7 +79,7 @@ TEST_F(OsmctlTest, ListsSensorsAsATableAndAsJson) {
 
 TEST_F(OsmctlTest, PasswordFromTheEnvironmentNeverFromTheCommandLine) {
   const std::string viaEnvironment = "--server " + harness_->server() + " --user admin";
-  EXPECT_EQ(std::system(("LSAN_OPTIONS=print_suppressions=0:suppressions=" OSM_LSAN_SUPPRESSIONS " OSM_PASSWORD=secret " OSM_OSMCTL " " +
+  EXPECT_EQ(std::system((std::string(kLeakCheckOptions) + " OSM_PASSWORD=secret " OSM_OSMCTL " " +
                          viaEnvironment +
                          " board >/dev/null 2>&1").c_str()),
             0);
