@@ -1,0 +1,69 @@
+// The screens the picture menu switches between that carry the header strip:
+// readings (screen 1), settings (screen 2) and the board view (screen 3).
+#pragma once
+
+#include <QWidget>
+
+#include "sensor_table.h"
+
+class QLabel;
+class QTabBar;
+
+namespace osm::console {
+
+class FlatButton;
+class HeaderStrip;
+class ReadingViews;
+
+class StripScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StripScreen(QWidget* parent = nullptr);
+  HeaderStrip* strip() const { return strip_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  HeaderStrip* strip_ = nullptr;
+};
+
+class ReadingScreen : public StripScreen {
+  Q_OBJECT
+ public:
+  ReadingScreen(ReadingViews* views, QWidget* parent = nullptr);
+  ReadingViews* views() const { return views_; }
+
+ private:
+  ReadingViews* views_;
+};
+
+// Its pages are filled in by the settings code.
+class SettingsScreen : public StripScreen {
+  Q_OBJECT
+ public:
+  explicit SettingsScreen(QWidget* parent = nullptr);
+  QTabBar* tabBar() const { return tabs_; }
+  FlatButton* applyButton() const { return apply_; }
+
+ private:
+  QTabBar* tabs_ = nullptr;
+  FlatButton* apply_ = nullptr;
+};
+
+class BoardViewScreen : public StripScreen {
+  Q_OBJECT
+ public:
+  explicit BoardViewScreen(QWidget* parent = nullptr);
+  // The board picture named by the model id, from the installed data directory.
+  void loadBoardPicture(const QString& boardModelId);
+  QLabel* picture() const { return picture_; }
+
+ private:
+  QLabel* picture_ = nullptr;
+};
+
+// Where the installed board pictures are: share/osm/boards beside bin/.
+QString boardPictureDirectory();
+
+}  // namespace osm::console
