@@ -135,7 +135,7 @@ pid_t EngineHarness::spawn(const fs::path& logFile, const fs::path& runDir) cons
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   if (const char* given = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + given;
   env.push_back(asan);
-  for (const char* keep : {"PATH", "UBSAN_OPTIONS", "TZ"}) {
+  for (const char* keep : {"PATH", "UBSAN_OPTIONS", "TZ", "OSM_FAN_CONTROL_WAITS"}) {
     if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
   }
   std::vector<char*> argv, envp;

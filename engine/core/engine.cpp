@@ -24,7 +24,8 @@ Engine::Engine(EngineEnvironment environment)
       sensors_(locks_.state, locks_.record),
       settings_(inDataDir(env_.dataDir, kSettingsFileName), locks_.settingsFile, locks_.state, env_.log),
       alertLog_(inDataDir(env_.dataDir, kAlertLogFileName), locks_.alertLog),
-      alerts_(sensors_.records(), alertLog_, actions_, env_.hostLookup ? env_.hostLookup : &lookUpHostIdentity) {}
+      alerts_(sensors_.records(), alertLog_, actions_, env_.hostLookup ? env_.hostLookup : &lookUpHostIdentity),
+      fans_(sensors_, settings_, hw_, env_.log) {}
 
 Engine::~Engine() = default;
 
@@ -48,6 +49,7 @@ void Engine::startup() {
   gates_ = EvaluationGates{};
   probeCapabilities();
   settings_.load();
+  fans_.start(gates_, env_.fanControlWaits);
   {
     std::lock_guard guard(eventMutex_);
     wakeSignalled_ = true;  // the first wait returns at once
@@ -114,6 +116,7 @@ void Engine::probeCapabilities() {
 }
 
 void Engine::shutdown() {
+  fans_.stop();
   watchdog_.stop();
   settings_.save();
   actions_.release();

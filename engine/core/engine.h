@@ -22,6 +22,7 @@
 #include "engine_locks.h"
 #include "engine_log.h"
 #include "firmware_library_binding.h"
+#include "fan_controller.h"
 #include "hardware_library_binding.h"
 #include "library_loader.h"
 #include "record_list.h"
@@ -57,6 +58,7 @@ struct EngineEnvironment {
   // The BMC transport; the engine runs in BMC mode when it answers the probe.
   std::shared_ptr<ipmi::Transport> bmcTransport = {};
   AlertComposer::HostLookup hostLookup = {};
+  FanControlWaits fanControlWaits = {};
 };
 
 class Engine {
@@ -117,6 +119,7 @@ class Engine {
   const FirmwareLibraryBinding& firmware() const { return firmware_; }
   const ActionLibraryBinding& actions() const { return actions_; }
   AlertLog& alertLog() { return alertLog_; }
+  FanController& fanControl() { return fans_; }
 
  private:
   enum class Wake { kTimeout, kWakeEvent, kStop };
@@ -162,6 +165,7 @@ class Engine {
   SettingsStore settings_;
   AlertLog alertLog_;
   AlertComposer alerts_;
+  FanController fans_;  // last: its start-up thread ends before the rest goes
 };
 
 }  // namespace osm::engine

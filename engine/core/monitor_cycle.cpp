@@ -83,6 +83,7 @@ void Engine::runCycle(uint32_t request) {
     env_.log.info("read " + std::to_string(sensors_.records().count()) + " sensor records, " +
                   std::to_string(sensors_.sensorCount()) + " sensors");
     reloadFailing_ = false;
+    fans_.recordsReloaded();
   }
   if ((request & kWorkPoll) && poll() != 0) return;
   if ((request & kWorkReadSel) && bmc_ && bmc_->readEventLog() != 0) return;
@@ -177,6 +178,8 @@ bool Engine::readBmcSensor(SensorNode& node, int& error) {
 EvaluationContext Engine::evaluationContext() {
   EvaluationContext context{
       .actions = actions_, .alerts = alerts_, .mail = settings_.heldUnderStateLock(), .gates = gates_};
+  context.gates.autoFanActive = fans_.active();
+  context.fanControllerOffer = [this](SensorState& state) { return fans_.offer(state.sensorNumber, state.raw()); };
   if (hw_.has(&Entries::getFanDutyByNum)) {
     context.fanDuty = [this](uint8_t number, uint8_t& duty) {
       return hw_.call(&Entries::getFanDutyByNum, int{number}, &duty).value_or(0) != 0;

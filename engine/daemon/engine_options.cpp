@@ -1,6 +1,7 @@
 #include "engine_options.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -21,6 +22,22 @@ std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
+}
+
+// "FULL,ENGAGE" in milliseconds.
+std::optional<FanControlWaits> parseFanControlWaits(std::string_view text) {
+  const auto comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view digits) -> std::optional<std::chrono::milliseconds> {
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+    return std::chrono::milliseconds(value);
+  };
+  const auto fullDrive = number(trimmed(text.substr(0, comma)));
+  const auto engage = number(trimmed(text.substr(comma + 1)));
+  if (!fullDrive || !engage) return std::nullopt;
+  return FanControlWaits{*fullDrive, *engage};
 }
 
 }  // namespace
@@ -58,6 +75,8 @@ EngineConfigFile parseEngineConfig(std::istream& in) {
       config.tlsCertificate = std::move(value);
     } else if (key == "tls_key") {
       config.tlsKey = std::move(value);
+    } else if (key == "fan_control_waits") {
+      config.fanControlWaits = std::move(value);
     } else {
       config.problems.push_back("line " + std::to_string(number) + ": unknown key " + std::string(key));
     }
@@ -123,6 +142,14 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
   options.adminGroup = pick(std::nullopt, "OSM_ADMIN_GROUP", config.adminGroup, kDefaultAdministratorsGroup);
   options.tlsCertificate = pick(std::nullopt, "OSM_TLS_CERT", config.tlsCertificate, options.dataDir + "/osmdataengine.crt");
   options.tlsKey = pick(std::nullopt, "OSM_TLS_KEY", config.tlsKey, options.dataDir + "/osmdataengine.key");
+  const std::string waits = pick(std::nullopt, "OSM_FAN_CONTROL_WAITS", config.fanControlWaits, "");
+  if (!waits.empty()) {
+    if (const std::optional<FanControlWaits> parsed = parseFanControlWaits(waits)) {
+      options.fanControlWaits = *parsed;
+    } else {
+      options.problems.push_back("fan control waits \"" + waits + "\" are not two millisecond counts: using the defaults");
+    }
+  }
   return options;
 }
 

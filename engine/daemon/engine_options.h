@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fan_controller.h"
+
 namespace osm::engine {
 
 inline constexpr const char* kDefaultConfigPath = "/etc/osm/osmdataengine.conf";
@@ -29,6 +31,9 @@ struct EngineConfigFile {
   std::optional<std::string> adminGroup;
   std::optional<std::string> tlsCertificate;
   std::optional<std::string> tlsKey;
+  // fan_control_waits: milliseconds to full fan drive after start, then to
+  // engaging automatic fan control ("10000,110000").
+  std::optional<std::string> fanControlWaits;
   std::vector<std::string> problems;     // lines not understood
 };
 
@@ -46,6 +51,7 @@ struct EngineOptions {
   std::string adminGroup;  // $OSM_ADMIN_GROUP, admin_group
   std::string tlsCertificate;  // $OSM_TLS_CERT, tls_cert
   std::string tlsKey;          // $OSM_TLS_KEY, tls_key
+  FanControlWaits fanControlWaits;  // $OSM_FAN_CONTROL_WAITS, fan_control_waits
   std::vector<std::string> problems;  // reported once the log exists
   bool showHelp = false;
 };

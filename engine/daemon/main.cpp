@@ -67,8 +67,12 @@ int run(const EngineOptions& options, EngineLog& log) {
 
   DynamicLibraryLoader loader;
   SystemWallClock clock;
-  Engine engine(
-      EngineEnvironment{.dataDir = options.dataDir, .loader = loader, .clock = clock, .log = log, .bmcTransport = bmc});
+  Engine engine(EngineEnvironment{.dataDir = options.dataDir,
+                                  .loader = loader,
+                                  .clock = clock,
+                                  .log = log,
+                                  .bmcTransport = bmc,
+                                  .fanControlWaits = options.fanControlWaits});
   EngineService service(engine);
   RpcServer rpc(engine, log,
                 RpcServerOptions{.listenAddress = options.listen,

@@ -30,6 +30,14 @@ class RecordList {
   // when there is none or `edit` refuses.
   bool editFullRecord(uint8_t sensorNumber, const std::function<bool(Record&)>& edit);
 
+  // Runs `pass` over the list (reading order) with the record lock held, for
+  // work that goes by position or changes several records at once.
+  template <typename Pass>
+  auto withRecordsLocked(Pass&& pass) {
+    std::lock_guard guard(lock_);
+    return pass(records_);
+  }
+
  private:
   std::mutex& lock_;
   std::vector<Record> records_;

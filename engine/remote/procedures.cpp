@@ -1,5 +1,7 @@
 #include "procedures.h"
 
+#include "record_commit.h"
+
 #include <optional>
 
 #include "engine.h"
@@ -268,18 +270,14 @@ int32_t EngineProcedures::powerDown(const CallerAccount& caller) {
 }
 
 int32_t EngineProcedures::commitSdr() {
-  // Records go back newest first, as the engine's list runs.
   const std::vector<Record> records = engine_.sensors().records().records();
   if (engine_.mode() == EngineMode::kBmc) {
-    // The BMC's repository is rewritten by the update library.
+    // The BMC's repository is rewritten by the update library, newest first as
+    // the engine's list runs.
     for (auto it = records.rbegin(); it != records.rend(); ++it) engine_.firmware().addSdrEntry(*it);
     return engine_.firmware().finalizeSdrEdit();
   }
-  using E = HardwareLibraryBinding::Entries;
-  for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    engine_.hardware().call(&E::addSdrEntry, static_cast<const unsigned char*>(it->data()), static_cast<int>(it->size()));
-  }
-  return engine_.hardware().call(&E::finalizeSdrEdit).value_or(0);
+  return commitRecords(engine_.hardware(), records);
 }
 
 int32_t EngineProcedures::setEmailAddress(std::string_view address, std::string_view server) {
@@ -328,10 +326,7 @@ int32_t EngineProcedures::customCmdWithInt(int32_t command, std::optional<int32_
   return 0;
 }
 
-int32_t EngineProcedures::setAutoPwm(int32_t on) {
-  engine_.settingsStore().setAutoPwm(on != 0);
-  return 0;
-}
+int32_t EngineProcedures::setAutoPwm(int32_t on) { return engine_.fanControl().setAutoPwm(on != 0); }
 
 int32_t EngineProcedures::getAutoPwm(int32_t& on) {
   on = engine_.settings().autoPwm ? 1 : 0;

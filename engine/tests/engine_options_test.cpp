@@ -68,3 +68,38 @@ TEST_F(EngineOptionsTest, BadArgumentsAndConfigurationLines) {
 
 }  // namespace
 }  // namespace osm::engine
+
+namespace osm::engine {
+namespace {
+
+TEST(FanControlWaitsOption, TwoMillisecondCountsElseTheDefaultsWithAWarning) {
+  const fs::path config = fs::temp_directory_path() / ("osm-fan-waits-" + std::to_string(::getpid()) + ".conf");
+  const struct {
+    const char* text;
+    long fullDrive, engage;
+    std::size_t problems;
+  } cases[] = {
+      {"fan_control_waits = 250, 1000\n", 250, 1000, 0},
+      {"", 10000, 110000, 0},
+      {"fan_control_waits = 250\n", 10000, 110000, 1},
+      {"fan_control_waits = -1,5\n", 10000, 110000, 1},
+      {"fan_control_waits = 1,5x\n", 10000, 110000, 1},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(config) << c.text;
+    std::string error;
+    const auto options = resolveEngineOptions({"--config", config.string()}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->fanControlWaits.fullDrive.count(), c.fullDrive) << c.text;
+    EXPECT_EQ(options->fanControlWaits.engage.count(), c.engage) << c.text;
+    EXPECT_EQ(options->problems.size(), c.problems) << c.text;
+  }
+  ::setenv("OSM_FAN_CONTROL_WAITS", "0,0", 1);
+  std::string error;
+  EXPECT_EQ(resolveEngineOptions({"--config", config.string()}, error)->fanControlWaits.engage.count(), 0);
+  ::unsetenv("OSM_FAN_CONTROL_WAITS");
+  fs::remove(config);
+}
+
+}  // namespace
+}  // namespace osm::engine

@@ -41,8 +41,18 @@ int fakeGetSensorReading(int number, unsigned char* reading) {
   std::memcpy(reading, found->second.data(), 4);
   return 1;
 }
-int fakeAddSdrEntry(const unsigned char*, int) { return 1; }
-int fakeFinalizeSdrEdit() { return 1; }
+int fakeAddSdrEntry(const unsigned char* record, int length) {
+  std::lock_guard guard(fake().mutex);
+  fake().pendingRecords.emplace_back(record, record + length);
+  return 1;
+}
+int fakeFinalizeSdrEdit() {
+  fake().record("finalizeSdrEdit");
+  std::lock_guard guard(fake().mutex);
+  fake().committedRecords = std::move(fake().pendingRecords);
+  fake().pendingRecords.clear();
+  return 1;
+}
 int fakeGetWatchdog() {
   fake().record("GetWatchdog");
   return fake().getWatchdogResult;
@@ -71,7 +81,13 @@ int fakeGetSensorFlagByNum(int number, int* beep, int* mail, int* reboot, int* p
   return 1;
 }
 int fakeSetSensorFlagByNum(int, int, int, int, int) { return 1; }
-int fakeSetFanPWMByNum(int, int, int) { return 1; }
+int fakeSetFanPWMByNum(int number, int divisorCode, int duty) {
+  fake().record("SetFanPWMByNum(" + std::to_string(number) + "," + std::to_string(divisorCode) + "," +
+                std::to_string(duty) + ")");
+  std::lock_guard guard(fake().mutex);
+  fake().fanDuty[number] = static_cast<uint8_t>(duty);
+  return 1;
+}
 int fakeCustomCmdWithInt(int command, int* value) {
   fake().record("CustomCmdWithInt(" + std::to_string(command) + ")");
   const auto found = fake().customCmdValues.find(command);

@@ -34,7 +34,10 @@ struct FakeHardware {
   std::map<int, std::array<uint8_t, 4>> readings;  // sensor number -> reading bytes
   std::set<int> refusedReadings;                   // GetSensorReading fails
   std::map<int, FakeSensorFlags> flags;
-  std::map<int, uint8_t> fanDuty;
+  std::map<int, uint8_t> fanDuty;  // SetFanPWMByNum sets it
+  // What addSdrEntry received (newest first), and the set the last finalizeSdrEdit kept.
+  std::vector<std::vector<uint8_t>> pendingRecords;
+  std::vector<std::vector<uint8_t>> committedRecords;
 
   // What the engine did, in call order ("InitDLL", "SetWatchdog(255,1)", "KivoBeep(4)", ...).
   std::vector<std::string> calls;
