@@ -1,5 +1,7 @@
 #include "mail_service.h"
 
+#include <cstdio>
+
 #include "delivery_addresses.h"
 #include "interruptible_sleep.h"
 #include "mail_attempt.h"
@@ -36,6 +38,26 @@ MailService::~MailService() {
 
 bool MailService::enqueue(MailRequest request) {
   if (!isAcceptable(request)) return false;
+  // Taken before the refusal lock: no two of the library's locks are held at once.
+  const size_t held = sendQueue_.size() + retryQueue_.size();
+  {
+    std::lock_guard guard(roomMutex_);
+    if (held >= settings_.queueLimit) {
+      ++refusedForRoom_;
+      if (!refusing_) {
+        refusing_ = true;
+        std::fprintf(stderr, "kvact: the mail queue holds %zu mails: refusing new mails until it drains\n", held);
+      }
+      return false;
+    }
+    if (refusing_) {
+      refusing_ = false;
+      const uint64_t total = refusedForRoom_;
+      std::fprintf(stderr, "kvact: the mail queue takes mails again; %llu refused meanwhile, %llu in all\n",
+                   static_cast<unsigned long long>(total - refusedWhenReported_), static_cast<unsigned long long>(total));
+      refusedWhenReported_ = total;
+    }
+  }
   request.attempts = 0;
   sendQueue_.push(std::make_unique<MailRequest>(std::move(request)));
   return true;

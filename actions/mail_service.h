@@ -5,9 +5,11 @@
 //
 // Locks (never two held at once, none during a delivery): the send queue's
 // ("KivoMailQueueMutex"), the retry queue's ("KivoMailSleepQueueMutex"), the
-// one-off senders' list ("KivoActThreadMutex"), and the current message's.
+// one-off senders' list ("KivoActThreadMutex"), the current message's, and the
+// count of mails refused for want of room.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,7 +32,8 @@ class MailService {
   MailService(const MailService&) = delete;
   MailService& operator=(const MailService&) = delete;
 
-  // Queues a copy of the request (attempt count 0); false when it is refused.
+  // Queues a copy of the request (attempt count 0); false when it is refused
+  // (not acceptable, or the queue holds its most mails).
   bool enqueue(MailRequest request);
   // One attempt on a thread of its own to the best exchanger of the domain; no retry.
   bool sendOnce(std::string recipients, std::optional<std::string> body, std::string domain);
@@ -44,6 +47,8 @@ class MailService {
 
   size_t queuedForSending() const { return sendQueue_.size(); }
   size_t waitingForRetry() const { return retryQueue_.size(); }
+  // Mails refused because the queue was full, since the library was loaded.
+  uint64_t refusedForRoom() const { return refusedForRoom_; }
 
  private:
   void senderLoop(std::stop_token stop);
@@ -55,6 +60,12 @@ class MailService {
   MailSettings settings_;
   RequestQueue sendQueue_;
   RequestQueue retryQueue_;
+  // Refusals for want of room: counted, and reported on standard error when
+  // they start and when the queue takes mails again (not once per mail).
+  std::mutex roomMutex_;
+  std::atomic<uint64_t> refusedForRoom_{0};
+  uint64_t refusedWhenReported_ = 0;
+  bool refusing_ = false;
   std::mutex currentMutex_;
   std::unique_ptr<MailMessage> current_;
   TrackedThreads oneOffSenders_;

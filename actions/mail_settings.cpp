@@ -24,6 +24,7 @@ MailSettings MailSettings::fromEnvironment() {
   MailSettings settings;
   if (auto ms = positiveNumber("OSM_MAIL_RETRY_INTERVAL_MS")) settings.retryInterval = std::chrono::milliseconds(*ms);
   if (auto n = positiveNumber("OSM_MAIL_MAX_ATTEMPTS")) settings.maxAttempts = *n;
+  if (auto n = positiveNumber("OSM_MAIL_QUEUE_LIMIT")) settings.queueLimit = *n;
   return settings;
 }
 

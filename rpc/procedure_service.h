@@ -2,7 +2,10 @@
 // method for every procedure, registered in number order under the table's
 // path and messages. Each call is answered by `handler.serve<P>(context,
 // request, reply)`; what a procedure does is the handler's business, which
-// methods exist and how they travel is the table's.
+// methods exist and how they travel is the table's. A handler may instead
+// answer later, from another thread: `handler.serve<P>(context, request,
+// reply, finish)` calls `finish(status)` exactly once, when the reply is
+// filled (request, reply and context stay valid until then).
 //
 // This registers methods the way protoc's generated services do (the same
 // grpc::Service hooks); the generated code itself is not needed.
@@ -16,6 +19,7 @@
 #include <grpcpp/support/server_callback.h>
 
 #include <concepts>
+#include <functional>
 #include <memory>
 
 #include "procedure_table.h"
@@ -28,6 +32,16 @@ concept ServesProcedure = requires(Handler& handler, grpc::CallbackServerContext
   { handler.template serve<P>(context, request, reply) } -> std::same_as<grpc::Status>;
 };
 
+// Ends one call: the status it is answered with.
+using FinishCall = std::function<void(grpc::Status)>;
+
+template <typename Handler, typename P>
+concept ServesProcedureLater = requires(Handler& handler, grpc::CallbackServerContext& context,
+                                        const typename P::Request& request, typename P::Reply& reply,
+                                        FinishCall finish) {
+  { handler.template serve<P>(context, request, reply, std::move(finish)) } -> std::same_as<void>;
+};
+
 template <typename Handler>
 class ProcedureService final : public grpc::Service {
  public:
@@ -38,7 +52,7 @@ class ProcedureService final : public grpc::Service {
 
  private:
   template <typename P>
-    requires ServesProcedure<Handler, P>
+    requires ServesProcedure<Handler, P> || ServesProcedureLater<Handler, P>
   void addMethod(Handler& handler) {
     using Request = typename P::Request;
     using Reply = typename P::Reply;
@@ -48,7 +62,12 @@ class ProcedureService final : public grpc::Service {
                   .release());
     auto answer = [&handler](grpc::CallbackServerContext* context, const Request* request, Reply* reply) {
       grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
-      reactor->Finish(handler.template serve<P>(*context, *request, *reply));
+      if constexpr (ServesProcedureLater<Handler, P>) {
+        handler.template serve<P>(*context, *request, *reply,
+                                  [reactor](grpc::Status status) { reactor->Finish(std::move(status)); });
+      } else {
+        reactor->Finish(handler.template serve<P>(*context, *request, *reply));
+      }
       return reactor;
     };
     MarkMethodCallback(static_cast<int>(P::kNumber),

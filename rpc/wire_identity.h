@@ -20,6 +20,9 @@ inline constexpr const char* kPasswordKey = "osm-password-bin";
 
 // Generous bound for any one text or array; larger lengths are refused.
 inline constexpr int32_t kMaxTextLength = 4096;
+// The largest request holds a few texts of at most kMaxTextLength bytes; the
+// engine refuses longer ones before decoding them.
+inline constexpr int32_t kMaxRequestBytes = 64 * 1024;
 // The alert log may be large; it is still bounded by gRPC's message size.
 inline constexpr int32_t kMaxMessageBytes = 64 * 1024 * 1024;
 

@@ -154,6 +154,28 @@ TEST_F(MailExports, MailThatNeverGetsThroughIsTriedElevenTimesThenDropped) {
   EXPECT_EQ(peer.connections(), 11u);
 }
 
+// A server that never answers holds the sender; the queue behind it is bounded
+// and the refusals are reported once, not once per mail.
+TEST_F(MailExports, TheQueueIsBoundedWhileTheServerDoesNotAnswer) {
+  constexpr int kQueueLimit = 5;
+  ::setenv("OSM_MAIL_QUEUE_LIMIT", std::to_string(kQueueLimit).c_str(), 1);
+  SmtpPeerOptions o = at("127.0.0.2");
+  o.replyDelaySeconds = 600;
+  SmtpPeer peer(o);
+  {
+    KvactLibrary lib;
+    ASSERT_EQ(lib.MailSend3("ops@alerts.test", "first", "alerts.test"), 1);
+    ASSERT_TRUE(peer.waitForConnections(1, kLimit));
+    ::testing::internal::CaptureStderr();
+    int accepted = 0;
+    for (int i = 0; i < kQueueLimit + 20; ++i) accepted += lib.MailSend3("ops@alerts.test", "more", "alerts.test");
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(accepted, kQueueLimit);
+    EXPECT_EQ(report, "kvact: the mail queue holds 5 mails: refusing new mails until it drains\n");
+  }
+  ::unsetenv("OSM_MAIL_QUEUE_LIMIT");
+}
+
 TEST_F(MailExports, MailSend2MakesOneAttemptWithoutRetry) {
   SmtpPeerOptions o = at("127.0.0.2");
   o.rejectGreeting = true;

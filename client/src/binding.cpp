@@ -1,12 +1,20 @@
 #include "binding.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "server_trust.h"
 #include "engine_defaults.h"
+#include "trusted_directory.h"
+#include "unique_fd.h"
 #include "wire_identity.h"
 
 namespace osm::client {
@@ -68,6 +76,27 @@ std::shared_ptr<grpc::Channel> remoteChannel(const Endpoint& endpoint, std::stri
   return grpc::CreateCustomChannel(target, grpc::SslCredentials(tls), arguments);
 }
 
+// The local socket is trusted only where no other user can have put it: its
+// directory can be changed by root (or by this user) alone, and the process
+// listening on it, when one is, runs as root (or as this user). An engine that
+// is not running yet is no reason to refuse: its directory is checked now,
+// and no one else can place a socket there later.
+std::optional<std::string> untrustedLocalSocket(const std::string& path) {
+  const uid_t self = ::getuid();
+  const std::filesystem::path socketPath(path);
+  std::string directory = socketPath.parent_path().string();
+  std::error_code ignored;
+  if (!std::filesystem::exists(directory, ignored)) directory = socketPath.parent_path().parent_path().string();
+  if (std::optional<std::string> why = untrustedDirectory(directory.empty() ? "/" : directory, self)) return why;
+  const UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (!probe || path.size() >= sizeof(address.sun_path)) return "cannot check the local socket " + path;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return std::nullopt;
+  return untrustedPeer(probe.get(), self);
+}
+
 }  // namespace
 
 std::string localSocketPath() {
@@ -88,6 +117,10 @@ std::shared_ptr<Binding> Binding::make(const std::optional<std::string>& server,
   }
   std::shared_ptr<grpc::Channel> channel;
   if (endpoint->local) {
+    if (const std::optional<std::string> why = untrustedLocalSocket(localSocketPath())) {
+      error = "refusing the engine's local socket: " + *why;
+      return nullptr;
+    }
     channel = grpc::CreateCustomChannel("unix:" + localSocketPath(), grpc::InsecureChannelCredentials(),
                                         channelArguments());
   } else {

@@ -109,6 +109,13 @@ EngineHarness::~EngineHarness() {
   fs::remove_all(dir_, ignored);
 }
 
+void EngineHarness::delayFailedPasswords(std::chrono::microseconds delay) {
+  const std::string module = OSM_PAM_MATRIX_MODULE;
+  const fs::path faildelay = fs::path(module).parent_path().parent_path() / "security" / "pam_faildelay.so";
+  writeText(dir_ / "pam" / "osm", "auth optional " + faildelay.string() + " delay=" + std::to_string(delay.count()) +
+                                      "\nauth required " + module + "\naccount required " + module + "\n");
+}
+
 std::vector<std::string> EngineHarness::accountEnvironment() const {
   return {"LD_PRELOAD=libpam_wrapper.so libnss_wrapper.so",
           "PAM_WRAPPER=1",
@@ -209,6 +216,20 @@ std::size_t EngineHarness::unreadBytes() const {
 void EngineHarness::restart() {
   if (pid_ > 0) kill();
   start();
+}
+
+void EngineHarness::restartWithoutLocalSocket() {
+  if (pid_ > 0) kill();
+  fs::remove(dir_ / "engine.log");
+  pid_ = spawn(dir_ / "engine.log", run_);
+  const bool serving = ::osm::testing::waitUntil(
+      [&] {
+        const std::string text = log();
+        return canConnect(port_) && text.find("started in engine mode") != std::string::npos &&
+               text.find("no local socket") != std::string::npos;
+      },
+      60s);
+  if (!serving) throw std::runtime_error("the engine did not come up:\n" + log());
 }
 
 std::pair<int, std::string> EngineHarness::runSecondEngine(std::chrono::milliseconds limit) {

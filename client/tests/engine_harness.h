@@ -35,6 +35,9 @@ class EngineHarness {
   EngineHarness(const EngineHarness&) = delete;
   EngineHarness& operator=(const EngineHarness&) = delete;
 
+  // Makes the PAM stack sleep this long after a wrong password, as Debian's
+  // default stack does (about 2 s); before start().
+  void delayFailedPasswords(std::chrono::microseconds delay);
   // Starts the engine and waits until it serves calls and has read its records.
   void start();
   // SIGKILL (no goodbye to connected clients) or SIGTERM; then reaped.
@@ -45,6 +48,9 @@ class EngineHarness {
   // read yet (the receive queues of its port): calls made while it is paused.
   std::size_t unreadBytes() const;
   void restart();
+  // Kills the engine and starts it again, waiting only for its network port and
+  // records: for a run directory the engine is expected to refuse.
+  void restartWithoutLocalSocket();
 
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
   uint16_t port() const { return port_; }

@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -15,8 +20,18 @@ namespace osm::engine {
 bool AlertLog::append(std::string_view text) {
   std::lock_guard guard(lock_);
   UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640));
-  if (!fd) return false;
-  return writeAll(fd.get(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  struct stat before {};
+  const bool sized = fd && ::fstat(fd.get(), &before) == 0;
+  if (sized && writeAll(fd.get(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) return true;
+  const std::string why = std::strerror(errno);
+  // A part of the line may have gone in before the disk filled up.
+  if (sized) [[maybe_unused]] const int cut = ::ftruncate(fd.get(), before.st_size);
+  if (lost_) {
+    std::string_view line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    lost_(why, line);
+  }
+  return false;
 }
 
 void AlertLog::clear() {

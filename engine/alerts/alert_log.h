@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <functional>
 #include <string_view>
 
 namespace osm::engine {
@@ -14,9 +15,14 @@ inline constexpr const char* kAlertLogFileName = "osmalert.log";
 
 class AlertLog {
  public:
-  AlertLog(std::string path, std::mutex& alertLogLock) : path_(std::move(path)), lock_(alertLogLock) {}
+  // Told of every line that cannot be written: the reason, then the line.
+  using LostLine = std::function<void(std::string_view why, std::string_view line)>;
 
-  // False when the file cannot be opened or written; the line is then lost.
+  AlertLog(std::string path, std::mutex& alertLogLock, LostLine lost = {})
+      : path_(std::move(path)), lock_(alertLogLock), lost_(std::move(lost)) {}
+
+  // False when the file cannot be opened or written (a full disk): the file is
+  // left without a torn line, and the line goes to `lost` whole instead.
   bool append(std::string_view text);
   // Empties an existing log; a missing one stays missing.
   void clear();
@@ -28,6 +34,7 @@ class AlertLog {
  private:
   std::string path_;
   std::mutex& lock_;
+  LostLine lost_;
 };
 
 }  // namespace osm::engine

@@ -23,7 +23,11 @@ Engine::Engine(EngineEnvironment environment)
       watchdog_(locks_.watchdog, hw_),
       sensors_(locks_.state, locks_.record),
       settings_(inDataDir(env_.dataDir, kSettingsFileName), locks_.settingsFile, locks_.state, env_.log),
-      alertLog_(inDataDir(env_.dataDir, kAlertLogFileName), locks_.alertLog),
+      alertLog_(inDataDir(env_.dataDir, kAlertLogFileName), locks_.alertLog,
+                [this](std::string_view why, std::string_view line) {
+                  env_.log.error("cannot write to the alert log (" + std::string(why) + "); the line was: " +
+                                 std::string(line));
+                }),
       alerts_(sensors_.records(), alertLog_, actions_, env_.hostLookup ? env_.hostLookup : &lookUpHostIdentity),
       fans_(sensors_, settings_, hw_, env_.log) {}
 

@@ -93,9 +93,9 @@ class Engine {
   void powerDownCommand(const CallerAccount& caller);
 
   // Stores the mail settings and rewrites the settings file; false when that
-  // file could not be written (the settings stay set in memory).
+  // file could not be written (the settings are then as before).
   bool setMailSettings(std::string address, std::string server) {
-    return settings_.setMail(std::move(address), std::move(server));
+    return settings_.changeMail(std::move(address), std::move(server));
   }
   EngineSettings settings() { return settings_.snapshot(); }
 
@@ -135,7 +135,11 @@ class Engine {
   int reloadRecords();
   int fillAlertMasks();
   int poll();
-  void readSensor(SensorNode& node);
+  // True when the sensor's readability changed with this read.
+  bool readSensor(SensorNode& node);
+  // Logs the readability changes of one poll: the whole device going quiet
+  // or coming back as one line each, single sensors as one line each.
+  void reportReadability(const std::vector<SensorNode>& nodes, const std::vector<const SensorNode*>& changed);
   // BMC mode: false when the transport failed (the poll ends with `error`).
   bool readBmcSensor(SensorNode& node, int& error);
   EvaluationContext evaluationContext();
@@ -154,6 +158,7 @@ class Engine {
   std::atomic<uint32_t> monitorPeriodMs_{kDefaultMonitorPeriodMs};
   uint32_t workWord_ = 0;  // work-word lock
   bool reloadFailing_ = false;  // monitor thread only: report a failing reload once
+  bool deviceSilent_ = false;   // monitor thread only: no sensor gave a reading at the last poll
 
   // The wake and monitor stop events.
   std::mutex eventMutex_;

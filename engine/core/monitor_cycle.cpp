@@ -1,6 +1,7 @@
 // The monitor thread: wait for the period or a wake-up, pat the watchdog, then
 // do the work in the work word. A failed step leaves the work word as it was,
 // so the work is asked for again at the next wake-up.
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -128,6 +129,7 @@ int Engine::poll() {
   if (mode_ == EngineMode::kNone) return kErrorNoData;
   return sensors_.withSensorsLocked([&](std::vector<SensorNode>& nodes) {
     EvaluationContext context = evaluationContext();
+    std::vector<const SensorNode*> changed;
     // Last read first, as the engine's list runs.
     for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
       if (abort_) return kErrorAborted;
@@ -138,33 +140,57 @@ int Engine::poll() {
           if (error != 0) return error;
           continue;  // a completion code skips the sensor this cycle
         }
-      } else {
-        readSensor(*node);
+      } else if (readSensor(*node)) {
+        changed.push_back(&*node);
       }
       context.now = env_.clock.nowSeconds();
       evaluateSensor(node->state, before, context);
     }
+    if (mode_ != EngineMode::kBmc) reportReadability(nodes, changed);
     return 0;
   });
 }
 
-void Engine::readSensor(SensorNode& node) {
+bool Engine::readSensor(SensorNode& node) {
   SensorState& state = node.state;
   std::array<uint8_t, 4> word;
   word.fill(kNoReading);  // a refused call writes nothing: it reads as "no reading"
   const bool called = hw_.call(&Entries::getSensorReading, int{state.sensorNumber}, word.data()).value_or(0) != 0;
   const bool read = called && word[0] != kNoReading;
   if (read) state.reading = word;
-  if (read == node.unreadable) {
-    node.unreadable = !read;
-    const std::string sensor = "sensor " + std::to_string(state.sensorNumber);
-    if (node.unreadable) {
+  const bool changed = read == node.unreadable;
+  node.unreadable = !read;
+  hw_.call(&Entries::getFanDutyByNum, int{state.sensorNumber}, &state.fanDuty);
+  return changed;
+}
+
+void Engine::reportReadability(const std::vector<SensorNode>& nodes, const std::vector<const SensorNode*>& changed) {
+  const bool silent = !nodes.empty() && std::ranges::all_of(nodes, [](const SensorNode& n) { return n.unreadable; });
+  if (silent != deviceSilent_) {
+    deviceSilent_ = silent;
+    if (silent) {
+      env_.log.warning("no sensor gives a reading (the device does not answer): keeping the last readings, "
+                       "trying again at every period");
+      return;
+    }
+    env_.log.info("the device answers again: readings resume");
+    // Sensors that stayed quiet are named now; their change was not.
+    for (const SensorNode& node : nodes) {
+      if (node.unreadable) {
+        env_.log.warning("sensor " + std::to_string(node.state.sensorNumber) + " gives no reading: keeping its last one");
+      }
+    }
+    return;
+  }
+  if (silent) return;
+  for (const SensorNode* node : changed) {
+    const std::string sensor = "sensor " + std::to_string(node->state.sensorNumber);
+    if (node->unreadable) {
       env_.log.warning(sensor + " gives no reading: keeping its last one");
     } else {
       env_.log.info(sensor + " reads again");
     }
   }
-  hw_.call(&Entries::getFanDutyByNum, int{state.sensorNumber}, &state.fanDuty);
 }
 
 bool Engine::readBmcSensor(SensorNode& node, int& error) {

@@ -38,6 +38,15 @@ bool SettingsStore::setMail(std::string address, std::string server) {
   });
 }
 
+bool SettingsStore::changeMail(std::string address, std::string server) {
+  return update(
+      [&](EngineSettings& settings) {
+        settings.emailAddress = std::move(address);
+        settings.smtpServer = std::move(server);
+      },
+      true);
+}
+
 bool SettingsStore::setAutoPwm(bool on) {
   return update([on](EngineSettings& settings) { settings.autoPwm = on; });
 }
@@ -47,11 +56,23 @@ void SettingsStore::save() {
   if (!keepUnreadSettingsFile_) writeFile();
 }
 
-bool SettingsStore::update(const std::function<void(EngineSettings&)>& change) {
+bool SettingsStore::update(const std::function<void(EngineSettings&)>& change, bool revertOnFailure) {
   std::lock_guard fileGuard(fileLock_);
+  EngineSettings before;
   {
     std::lock_guard guard(stateLock_);
+    before = settings_;
     change(settings_);
+  }
+  if (revertOnFailure) {
+    if (writeSettingsFile(path_, snapshot())) {
+      keepUnreadSettingsFile_ = false;
+      return true;
+    }
+    std::lock_guard guard(stateLock_);
+    settings_ = std::move(before);
+    log_.error("cannot write the settings file " + path_ + ": the change is refused");
+    return false;
   }
   keepUnreadSettingsFile_ = false;
   return writeFile();
@@ -60,7 +81,7 @@ bool SettingsStore::update(const std::function<void(EngineSettings&)>& change) {
 bool SettingsStore::writeFile() {
   const EngineSettings settings = snapshot();
   if (writeSettingsFile(path_, settings)) return true;
-  log_.error("cannot write the settings file " + path_ + ": the settings are kept in memory only");
+  log_.error("cannot write the settings file " + path_ + ": the settings are in effect but not saved (tried again at the next change and at stop)");
   return false;
 }
 

@@ -28,6 +28,13 @@ class SettingsStore {
   // Store and rewrite the file; false when it could not be written (the
   // settings stay set in memory).
   bool setMail(std::string address, std::string server);
+  // A caller's change of the mail settings, which has a failure value to give:
+  // when the file cannot be written the settings go back to what it holds, so
+  // a refused change is not kept in memory only to vanish at the next start.
+  bool changeMail(std::string address, std::string server);
+  // Automatic fan control answers no failure: when the file cannot be written
+  // the setting stays in effect, an error says it is not saved, and the next
+  // write (another change, or the stop) tries again.
   bool setAutoPwm(bool on);
   // At stop: rewrites the file unless it was unreadable and left alone.
   void save();
@@ -37,7 +44,7 @@ class SettingsStore {
   const EngineSettings& heldUnderStateLock() const { return settings_; }
 
  private:
-  bool update(const std::function<void(EngineSettings&)>& change);
+  bool update(const std::function<void(EngineSettings&)>& change, bool revertOnFailure = false);
   bool writeFile();  // settings-file lock held
 
   std::string path_;

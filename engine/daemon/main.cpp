@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "atomic_file.h"
 #include "engine.h"
 #include "engine_defaults.h"
 #include "engine_options.h"
@@ -51,8 +53,23 @@ void exportSetting(const char* name, const std::optional<std::string>& value) {
   if (value) ::setenv(name, value->c_str(), 1);
 }
 
+// Temporary files of rewrites that a kill or a crash interrupted: the files
+// themselves are whole (the rename never happened), the leftovers only waste space.
+void removeInterruptedRewrites(const EngineOptions& options, EngineLog& log) {
+  namespace fs = std::filesystem;
+  std::size_t removed = osm::removeLeftoverTemporaries(options.dataDir, {"osmde.cfg", "mbconfig.txt", "mbconf"});
+  for (const std::string& file : {options.tlsCertificate, options.tlsKey}) {
+    const fs::path path(file);
+    if (!path.has_filename()) continue;
+    const std::string name = path.filename().string();
+    removed += osm::removeLeftoverTemporaries(path.has_parent_path() ? path.parent_path().string() : ".", {name});
+  }
+  if (removed > 0) log.info("removed " + std::to_string(removed) + " temporary files of interrupted rewrites");
+}
+
 int run(const EngineOptions& options, EngineLog& log) {
   for (const std::string& problem : options.problems) log.warning(problem);
+  removeInterruptedRewrites(options, log);
   exportSetting("OSM_SMB_DEVICE", options.smbDevice);
   exportSetting("OSM_IPMI", options.ipmi);
   // The update library opens its own BMC session with the same account.

@@ -19,6 +19,10 @@ Admission refused(grpc::StatusCode code, const char* why) { return Admission{grp
 
 }  // namespace
 
+grpc::Status refusalStatus(const LogonOutcome& outcome) {
+  return grpc::Status(grpc::StatusCode::UNAVAILABLE, outcome.refusal);
+}
+
 std::optional<std::string> CallAdmission::localAdministrator(uid_t uid) {
   constexpr auto kLifetime = std::chrono::seconds(60);
   const auto now = std::chrono::steady_clock::now();
@@ -36,37 +40,36 @@ std::optional<std::string> CallAdmission::localAdministrator(uid_t uid) {
   return administrator ? std::optional(name) : std::nullopt;
 }
 
-Admission CallAdmission::admit(const grpc::CallbackServerContext& context) { return check(context, false); }
-
-Admission CallAdmission::admitLogon(const grpc::CallbackServerContext& context) { return check(context, true); }
-
-Admission CallAdmission::check(const grpc::CallbackServerContext& context, bool logonCall) {
+void CallAdmission::admit(const grpc::CallbackServerContext& context, Admitted then) {
   const std::string peer = context.peer();
   if (descriptorOfPeer(peer)) {
     const std::optional<uid_t> uid = localPeers_.uidOf(peer);
-    if (!uid) return refused(grpc::StatusCode::UNAUTHENTICATED, "unknown local caller");
+    if (!uid) return then(refused(grpc::StatusCode::UNAUTHENTICATED, "unknown local caller"));
     const std::optional<std::string> name = localAdministrator(*uid);
-    if (!name) return refused(grpc::StatusCode::PERMISSION_DENIED, "caller is not an administrator");
-    return Admission{grpc::Status::OK, CallerAccount{hostName_, *name}};
+    if (!name) return then(refused(grpc::StatusCode::PERMISSION_DENIED, "caller is not an administrator"));
+    return then(Admission{grpc::Status::OK, CallerAccount{hostName_, *name}});
   }
 
   const std::optional<std::string_view> user = metadata(context, rpc::kUserKey);
   const std::optional<std::string_view> password = metadata(context, rpc::kPasswordKey);
   const std::string_view domain = metadata(context, rpc::kDomainKey).value_or(std::string_view{});
-  if (!user || user->empty()) return refused(grpc::StatusCode::UNAUTHENTICATED, "no credentials");
+  if (!user || user->empty()) return then(refused(grpc::StatusCode::UNAUTHENTICATED, "no credentials"));
 
-  switch (logon_.check(*user, password.value_or(std::string_view{}), domain)) {
-    case LogonResult::kAdministrator: break;
-    case LogonResult::kNotAdministrator:
-      return refused(grpc::StatusCode::PERMISSION_DENIED, "caller is not an administrator");
-    case LogonResult::kLogonRefused:
-    case LogonResult::kDomainRefused:
-    case LogonResult::kNoUserName:
-      if (logonCall) return Admission{grpc::Status::OK, {}};
-      return refused(grpc::StatusCode::UNAUTHENTICATED, "logon refused");
-  }
   const bool local = domain.empty() || domain == ".";
-  return Admission{grpc::Status::OK, CallerAccount{local ? hostName_ : std::string(domain), std::string(*user)}};
+  CallerAccount account{local ? hostName_ : std::string(domain), std::string(*user)};
+  logon_.check(sourceOfPeer(peer), std::string(*user), std::string(password.value_or(std::string_view{})),
+               std::string(domain), [then = std::move(then), account = std::move(account)](LogonOutcome outcome) {
+                 if (!outcome.result) return then(Admission{refusalStatus(outcome), {}});
+                 switch (*outcome.result) {
+                   case LogonResult::kAdministrator: return then(Admission{grpc::Status::OK, account});
+                   case LogonResult::kNotAdministrator:
+                     return then(refused(grpc::StatusCode::PERMISSION_DENIED, "caller is not an administrator"));
+                   case LogonResult::kLogonRefused:
+                   case LogonResult::kDomainRefused:
+                   case LogonResult::kNoUserName: break;
+                 }
+                 then(refused(grpc::StatusCode::UNAUTHENTICATED, "logon refused"));
+               });
 }
 
 }  // namespace osm::engine

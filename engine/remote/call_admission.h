@@ -2,19 +2,22 @@
 // caller is known by the uid recorded for its connection, a network caller by
 // the user, domain and password in the call's own metadata. Only
 // administrators are admitted. Nothing of one call's identity is kept for the
-// next: each call is checked from what it carries.
+// next: each call is checked from what it carries. A local caller and a
+// remembered logon are answered at once; a password check is answered later,
+// from the logon gate's threads.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "alert_text.h"
 #include "local_peers.h"
-#include "logon_check.h"
+#include "logon_gate.h"
 #include "system_accounts.h"
 
 namespace osm::engine {
@@ -26,17 +29,18 @@ struct Admission {
 
 class CallAdmission {
  public:
-  CallAdmission(SystemAccounts& accounts, LogonCheck& logon, LocalPeers& localPeers, std::string hostName)
+  using Admitted = std::function<void(Admission)>;
+
+  CallAdmission(SystemAccounts& accounts, LogonGate& logon, LocalPeers& localPeers, std::string hostName)
       : accounts_(accounts), logon_(logon), localPeers_(localPeers), hostName_(std::move(hostName)) {}
 
-  Admission admit(const grpc::CallbackServerContext& context);
-  // SetServer is itself a logon: a refused password or domain reaches the
-  // procedure, which tells the caller which one it was. A valid user who is
-  // not an administrator is still refused here.
-  Admission admitLogon(const grpc::CallbackServerContext& context);
+  // `then` runs exactly once, on this thread or a logon thread.
+  void admit(const grpc::CallbackServerContext& context, Admitted then);
+  // The local socket's check, before a connection is handed to gRPC: uses the
+  // same remembered answers as its calls.
+  bool isLocalAdministrator(uid_t uid) { return localAdministrator(uid).has_value(); }
 
  private:
-  Admission check(const grpc::CallbackServerContext& context, bool logonCall);
   // Whether a local uid is an administrator, and its name; looked up again
   // after a while so that group changes take effect.
   std::optional<std::string> localAdministrator(uid_t uid);
@@ -50,9 +54,12 @@ class CallAdmission {
   std::map<uid_t, LocalAccount> localAccounts_;
 
   SystemAccounts& accounts_;
-  LogonCheck& logon_;
+  LogonGate& logon_;
   LocalPeers& localPeers_;
   std::string hostName_;
 };
+
+// A grpc::Status for a logon that was refused before any check.
+grpc::Status refusalStatus(const LogonOutcome& outcome);
 
 }  // namespace osm::engine

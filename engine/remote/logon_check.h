@@ -40,6 +40,9 @@ class LogonCheck {
   explicit LogonCheck(AccountServices& accounts) : accounts_(accounts) {}
 
   LogonResult check(std::string_view user, std::string_view password, std::string_view domain);
+  // The answer when it needs no account service (no user name, a zero byte, a
+  // logon still remembered); none when the password must be checked.
+  std::optional<LogonResult> quickAnswer(std::string_view user, std::string_view password, std::string_view domain);
 
  private:
   AccountServices& accounts_;

@@ -281,8 +281,11 @@ int32_t EngineProcedures::commitSdr() {
 }
 
 int32_t EngineProcedures::setEmailAddress(std::string_view address, std::string_view server) {
-  engine_.setMailSettings(std::string(address), std::string(server));
-  return 1;
+  // The settings file keeps at most kMaxSettingLength bytes of each (up to a
+  // zero byte): a longer text would be cut silently at the next start.
+  const auto tooLong = [](std::string_view text) { return text.substr(0, text.find('\0')).size() > kMaxSettingLength; };
+  if (tooLong(address) || tooLong(server)) return 0;
+  return engine_.setMailSettings(std::string(address), std::string(server)) ? 1 : 0;
 }
 
 MailAnswer EngineProcedures::getEmailAddress(int32_t addressCapacity, int32_t serverCapacity) {

@@ -237,21 +237,6 @@ Status RemoteService::carryOut<procedure::ClearAlertLogFile>(const CallerAccount
 }
 
 template <>
-Status RemoteService::carryOut<procedure::SetServer>(const CallerAccount&, const rpc::LogonRequest& in,
-                                                       rpc::Result& out) {
-  const auto user = rpc::checkedArray(in.user(), in.user_length(), rpc::kMaxTextLength);
-  const auto password = rpc::checkedArray(in.password(), in.password_length(), rpc::kMaxTextLength);
-  // A domain length of 0 or less means this machine.
-  const std::string noDomain;
-  const auto domain = in.domain_length() <= 0 && in.domain().empty()
-                          ? std::optional<std::string_view>(noDomain)
-                          : rpc::checkedArray(in.domain(), in.domain_length(), rpc::kMaxTextLength);
-  if (!user || !password || !domain) return kBadLength;
-  out.set_result(static_cast<int32_t>(logon_.check(*user, *password, domain->empty() ? "." : *domain)));
-  return Status::OK;
-}
-
-template <>
 Status RemoteService::carryOut<procedure::SetMonitorRate>(const CallerAccount&, const rpc::IntArgument& in,
                                                             rpc::Result& out) {
   out.set_result(procedures_.setMonitorRate(in.value()));
@@ -292,21 +277,59 @@ Status RemoteService::carryOut<procedure::GetAutoPwm>(const CallerAccount&, cons
   return Status::OK;
 }
 
+void RemoteService::logOn(grpc::CallbackServerContext& context, const rpc::LogonRequest& in, rpc::Result& out,
+                          rpc::FinishCall finish) {
+  const auto user = rpc::checkedArray(in.user(), in.user_length(), rpc::kMaxTextLength);
+  const auto password = rpc::checkedArray(in.password(), in.password_length(), rpc::kMaxTextLength);
+  // A domain length of 0 or less means this machine.
+  const std::string noDomain;
+  const auto domain = in.domain_length() <= 0 && in.domain().empty()
+                          ? std::optional<std::string_view>(noDomain)
+                          : rpc::checkedArray(in.domain(), in.domain_length(), rpc::kMaxTextLength);
+  if (!user || !password || !domain) return finish(kBadLength);
+  logon_.check(sourceOfPeer(context.peer()), std::string(*user), std::string(*password),
+               std::string(domain->empty() ? "." : *domain), [&out, finish = std::move(finish)](LogonOutcome outcome) {
+                 if (!outcome.result) return finish(refusalStatus(outcome));
+                 // A valid user who is not an administrator is refused as any other call.
+                 if (*outcome.result == LogonResult::kNotAdministrator) {
+                   return finish(Status(grpc::StatusCode::PERMISSION_DENIED, "caller is not an administrator"));
+                 }
+                 out.set_result(static_cast<int32_t>(*outcome.result));
+                 finish(Status::OK);
+               });
+}
+
 template <typename P>
-Status RemoteService::serve(grpc::CallbackServerContext& context, const typename P::Request& request,
-                            typename P::Reply& reply) {
+void RemoteService::serve(grpc::CallbackServerContext& context, const typename P::Request& request,
+                          typename P::Reply& reply, rpc::FinishCall finish) {
+  memory_.callArrived();
+  const auto failed = [](const rpc::FinishCall& end) {
+    end(Status(grpc::StatusCode::INTERNAL, "the engine could not carry out the call"));
+  };
   try {
-    const Admission admission =
-        P::kAdmission == rpc::Admission::kLogon ? admission_.admitLogon(context) : admission_.admit(context);
-    if (!admission.status.ok()) return admission.status;
-    return carryOut<P>(admission.caller, request, reply);
+    if constexpr (P::kAdmission == rpc::Admission::kLogon) {
+      logOn(context, request, reply, std::move(finish));
+    } else {
+      admission_.admit(context, [this, &request, &reply, finish = std::move(finish), failed](Admission admission) {
+        if (!admission.status.ok()) return finish(admission.status);
+        Status status;
+        try {
+          status = carryOut<P>(admission.caller, request, reply);
+        } catch (const std::exception&) {
+          return failed(finish);
+        }
+        finish(std::move(status));
+      });
+    }
   } catch (const std::exception&) {
-    return Status(grpc::StatusCode::INTERNAL, "the engine could not carry out the call");
+    // Nothing was answered yet: the call could not even be queued.
+    if (finish) failed(finish);
   }
 }
 
 // After every mapping above: the service instantiates serve<P> for each procedure.
-RemoteService::RemoteService(EngineProcedures& procedures, CallAdmission& admission, LogonCheck& logon)
-    : procedures_(procedures), admission_(admission), logon_(logon), service_(*this) {}
+RemoteService::RemoteService(EngineProcedures& procedures, CallAdmission& admission, LogonGate& logon,
+                             MemoryReturn& memory)
+    : procedures_(procedures), admission_(admission), logon_(logon), memory_(memory), service_(*this) {}
 
 }  // namespace osm::engine

@@ -7,7 +7,9 @@
 #include <array>
 #include <chrono>
 
+#include "early_refusal.h"
 #include "tls_identity.h"
+#include "trusted_directory.h"
 #include "wire_identity.h"
 
 namespace osm::engine {
@@ -31,9 +33,10 @@ RpcServer::RpcServer(Engine& engine, EngineLog& log, RpcServerOptions options)
       options_(std::move(options)),
       accounts_(options_.administratorsGroup),
       logon_(accounts_),
+      logonGate_(logon_, log_),
       procedures_(engine),
-      admission_(accounts_, logon_, localPeers_, shortHostName()),
-      service_(procedures_, admission_, logon_) {}
+      admission_(accounts_, logonGate_, localPeers_, shortHostName()),
+      service_(procedures_, admission_, logonGate_, memoryReturn_) {}
 
 RpcServer::~RpcServer() { stop(); }
 
@@ -46,21 +49,25 @@ bool RpcServer::start() {
   // Without this a second engine would share the port silently.
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, kMaxConcurrentCalls);
-  builder.SetMaxReceiveMessageSize(rpc::kMaxMessageBytes);
+  // Requests are small; only replies (the alert log) may be large.
+  builder.SetMaxReceiveMessageSize(rpc::kMaxRequestBytes);
   builder.SetMaxSendMessageSize(rpc::kMaxMessageBytes);
   builder.RegisterService(&service_.service());
 
   if (!options_.listenAddress.empty()) {
     std::string error;
     const std::optional<TlsIdentity> identity =
-        loadOrCreateTlsIdentity(options_.tlsCertificate, options_.tlsKey, error);
+        loadOrCreateTlsIdentity(options_.tlsCertificate, options_.tlsKey, error,
+                                [this](const std::string& note) { log_.warning(note); });
     if (!identity) {
       log_.error("no TLS certificate (" + error + "): serving no remote calls");
       return false;
     }
     grpc::SslServerCredentialsOptions tls;
     tls.pem_key_cert_pairs.push_back({identity->privateKeyPem, identity->certificatePem});
-    builder.AddListeningPort(options_.listenAddress, grpc::SslServerCredentials(tls), &port_);
+    std::shared_ptr<grpc::ServerCredentials> credentials = grpc::SslServerCredentials(tls);
+    credentials->SetAuthMetadataProcessor(std::make_shared<EarlyRefusal>(logonGate_));
+    builder.AddListeningPort(options_.listenAddress, credentials, &port_);
   }
 
   server_ = builder.BuildAndStart();
@@ -83,6 +90,11 @@ bool RpcServer::openLocalSocket() {
   const std::string path = options_.runDir + "/" + rpc::kLocalSocketName;
   // The run directory may be a fresh tmpfs; others must reach the socket in it.
   ::mkdir(options_.runDir.c_str(), 0755);
+  // Whoever may change the directory may replace the socket with an impostor's.
+  if (const std::optional<std::string> why = osm::untrustedDirectory(options_.runDir, ::geteuid())) {
+    log_.warning("refusing the run directory: " + *why);
+    return false;
+  }
   std::string error;
   if (!localSocket_.open(path, accounts_.administratorsGid(), error)) {
     log_.warning("cannot open the local socket: " + error);
@@ -90,7 +102,7 @@ bool RpcServer::openLocalSocket() {
   }
   grpc::Server* server = server_.get();
   const bool started = localSocket_.start(
-      [this](uid_t uid) { return accounts_.isAdministratorUid(uid); },
+      [this](uid_t uid) { return admission_.isLocalAdministrator(uid); },
       [this, server](UniqueFd connection, uid_t uid) {
         if (!localPeers_.add(connection.get(), uid)) return;
         grpc::AddInsecureChannelFromFd(server, connection.release());
@@ -101,6 +113,9 @@ bool RpcServer::openLocalSocket() {
 
 void RpcServer::stop() {
   localSocket_.stop();
+  // Queued password checks are answered now, so that the server's shutdown
+  // waits for no more than the checks already running.
+  logonGate_.stop();
   if (server_) {
     server_->Shutdown(std::chrono::system_clock::now() + kStopGrace);
     server_.reset();

@@ -16,6 +16,7 @@
 #include "local_peers.h"
 #include "local_socket.h"
 #include "logon_check.h"
+#include "logon_gate.h"
 #include "procedures.h"
 #include "remote_service.h"
 #include "system_accounts.h"
@@ -50,9 +51,11 @@ class RpcServer {
   RpcServerOptions options_;
   SystemAccounts accounts_;
   LogonCheck logon_;
+  LogonGate logonGate_;
   LocalPeers localPeers_;
   EngineProcedures procedures_;
   CallAdmission admission_;
+  MemoryReturn memoryReturn_;
   RemoteService service_;
   LocalSocket localSocket_;
   std::unique_ptr<grpc::Server> server_;

@@ -45,7 +45,8 @@ std::optional<Account> accountByUid(uid_t uid) {
 std::optional<std::string> lookUpDnsDomain();
 
 bool SystemAccounts::checkPassword(const std::string& user, const std::string& password) {
-  std::lock_guard guard(mutex_);
+  // Not under the account lock: a PAM stack may sleep seconds after a wrong
+  // password, and the local socket's admission takes that lock.
   return pamPasswordLogon(user, password);
 }
 

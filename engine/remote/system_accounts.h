@@ -35,8 +35,9 @@ class SystemAccounts final : public AccountServices {
   // The host's domain changes rarely; it is looked up again after a while.
   std::optional<std::string> domain_;
   std::chrono::steady_clock::time_point domainExpiry_{};
-  // The user and group lookups (and some PAM modules) are not safe to run in
-  // parallel everywhere: one account question at a time.
+  // The user and group lookups are not safe to run in parallel everywhere
+  // (nss_wrapper's are not): one look-up at a time. Password checks run
+  // outside it, each with its own PAM handle.
   std::mutex mutex_;
 };
 

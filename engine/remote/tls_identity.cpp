@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
 #include "atomic_file.h"
 #include "openssl_handles.h"
-#include "unique_fd.h"
 #include "wire_identity.h"
 
 namespace osm::engine {
@@ -48,6 +48,11 @@ std::optional<std::string> readWhole(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+bool parsesAsKey(const std::string& pem) {
+  Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  return bio && Key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr)) != nullptr;
 }
 
 bool exists(const std::string& path) {
@@ -101,22 +106,26 @@ std::optional<TlsIdentity> makeSelfSignedIdentity(const std::string& commonName,
 }
 
 std::optional<TlsIdentity> loadOrCreateTlsIdentity(const std::string& certificatePath, const std::string& keyPath,
-                                                   std::string& error) {
-  if (!exists(certificatePath) && !exists(keyPath)) {
+                                                   std::string& error, const std::function<void(const std::string&)>& note) {
+  std::optional<std::string> certificate = readWhole(certificatePath);
+  std::optional<std::string> key = readWhole(keyPath);
+  // No certificate (missing or empty) and no usable key: what a first start
+  // that failed part-way (a full disk, a kill) leaves. The pair is made anew.
+  if ((!certificate || certificate->empty()) && !(key && parsesAsKey(*key))) {
+    if (exists(certificatePath) || exists(keyPath)) {
+      if (note) note("the TLS key and certificate (" + keyPath + ", " + certificatePath + ") are unusable: making new ones");
+    }
     std::optional<TlsIdentity> made = makeSelfSignedIdentity(rpc::kCertificateName, error);
     if (!made) return std::nullopt;
-    // The replacement keeps the mode of the file it replaces: the key file
-    // exists, owner-only, before the key is written to it.
-    const UniqueFd placeholder(::open(keyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!placeholder || !writeFileAtomically(keyPath, made->privateKeyPem) ||
-        !writeFileAtomically(certificatePath, made->certificatePem)) {
+    // Each file whole, the key first and owner-only from the start: a failure
+    // between the two leaves a key without a certificate, made anew next time.
+    if (!writeFileAtomically(keyPath, made->privateKeyPem, 0600) ||
+        !writeFileAtomically(certificatePath, made->certificatePem, 0644)) {
       error = "cannot write " + keyPath + " and " + certificatePath;
       return std::nullopt;
     }
     return made;
   }
-  std::optional<std::string> certificate = readWhole(certificatePath);
-  std::optional<std::string> key = readWhole(keyPath);
   if (!certificate || !key) {
     error = "cannot read " + (certificate ? keyPath : certificatePath);
     return std::nullopt;

@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <vector>
+
 #include "local_peers.h"
 #include "logon_cache.h"
 #include "logon_check.h"
+#include "logon_gate.h"
+#include "logon_throttle.h"
+#include "testing/wait_until.h"
 #include "unique_fd.h"
 
 namespace osm::engine {
@@ -81,6 +90,164 @@ TEST(LogonCache, EntriesExpireAndMatchOnlyTheirOwnPassword) {
   EXPECT_FALSE(cache.holds("admin", "secre", now));
   EXPECT_FALSE(cache.holds("admi", "secret", now));
   EXPECT_FALSE(cache.holds("admin", "secret", now + LogonCache::kLifetime));
+}
+
+TEST(LogonThrottle, FailuresPenaliseSourceAndUserWithDoublingCappedTimes) {
+  LogonThrottle::Limits limits;
+  limits.freeFailures = 2;
+  limits.firstPenalty = std::chrono::seconds(1);
+  limits.sourcePenaltyCap = std::chrono::seconds(4);
+  limits.userPenaltyCap = std::chrono::seconds(2);
+  LogonThrottle throttle(limits);
+  auto now = LogonThrottle::Clock::now();
+  using V = LogonThrottle::Verdict;
+  const auto failOnce = [&](const char* source, const char* user) {
+    EXPECT_EQ(throttle.begin(source, user, now), V::kGo);
+    return throttle.finish(source, user, true, now);
+  };
+  EXPECT_FALSE(failOnce("10.0.0.1", "admin"));
+  EXPECT_FALSE(failOnce("10.0.0.1", "admin"));
+  EXPECT_TRUE(failOnce("10.0.0.1", "admin"));  // the first penalty: reported once
+  EXPECT_EQ(throttle.begin("10.0.0.1", "other", now), V::kPenalised);
+  EXPECT_EQ(throttle.begin("10.0.0.2", "admin", now), V::kPenalised);
+  EXPECT_TRUE(throttle.userPenalised("admin", now));
+
+  // Penalties double (1 s, 2 s, 4 s) up to the cap, and only the first is reported.
+  now += std::chrono::seconds(1);
+  EXPECT_FALSE(failOnce("10.0.0.1", "x1"));
+  EXPECT_EQ(throttle.begin("10.0.0.1", "y", now + std::chrono::milliseconds(1999)), V::kPenalised);
+  now += std::chrono::seconds(2);
+  EXPECT_FALSE(failOnce("10.0.0.1", "x2"));
+  EXPECT_EQ(throttle.begin("10.0.0.1", "y", now + std::chrono::milliseconds(3999)), V::kPenalised);
+  now += std::chrono::seconds(4);
+  EXPECT_FALSE(failOnce("10.0.0.1", "x3"));
+  EXPECT_EQ(throttle.begin("10.0.0.1", "y", now + std::chrono::milliseconds(3999)), V::kPenalised);
+  ASSERT_EQ(throttle.begin("10.0.0.1", "y", now + std::chrono::seconds(4)), V::kGo);
+
+  // A success clears the source and its user name.
+  throttle.finish("10.0.0.1", "y", false, now + std::chrono::seconds(4));
+  EXPECT_EQ(throttle.begin("10.0.0.1", "z", now + std::chrono::seconds(4)), V::kGo);
+  throttle.release("10.0.0.1");
+}
+
+TEST(LogonThrottle, ASourceHasAFewChecksInProgressAtMost) {
+  LogonThrottle throttle;  // two at once
+  using V = LogonThrottle::Verdict;
+  EXPECT_EQ(throttle.begin("10.0.0.1", "a"), V::kGo);
+  EXPECT_EQ(throttle.begin("10.0.0.1", "b"), V::kGo);
+  EXPECT_EQ(throttle.begin("10.0.0.1", "c"), V::kSourceBusy);
+  EXPECT_EQ(throttle.begin("10.0.0.2", "c"), V::kGo);
+  throttle.release("10.0.0.1");
+  EXPECT_EQ(throttle.begin("10.0.0.1", "c"), V::kGo);
+}
+
+TEST(LogonThrottle, SourcesAreTheAddressOfThePeer) {
+  EXPECT_EQ(sourceOfPeer("ipv4:10.1.2.3:5000"), "10.1.2.3");
+  EXPECT_EQ(sourceOfPeer("ipv6:[::1]:5000"), "::1");
+  EXPECT_EQ(sourceOfPeer("ipv6:[fe80::1%lo]:1"), "fe80::1%lo");
+  EXPECT_EQ(sourceOfPeer("unix:"), "unix:");
+}
+
+// Password checks that wait until the test lets them go.
+class HeldAccounts final : public AccountServices {
+ public:
+  bool checkPassword(const std::string& user, const std::string& password) override {
+    std::unique_lock lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+    return user == "admin" && password == "secret";
+  }
+  bool isAdministrator(const std::string& user) override { return user == "admin"; }
+  std::optional<std::string> dnsDomain() override { return std::nullopt; }
+
+  void release() {
+    std::lock_guard guard(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  int waitingNow() {
+    std::lock_guard guard(mutex);
+    return waiting;
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int waiting = 0;
+  bool released = false;
+};
+
+class QuietLog final : public EngineLog {
+ public:
+  void write(LogLevel, std::string_view message) override {
+    std::lock_guard guard(mutex);
+    lines.emplace_back(message);
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+// While every password-check thread is held by a slow check, a remembered logon
+// is answered at once, a full queue refuses at once, and the held checks end.
+TEST(LogonGate, SlowChecksHoldUpNeitherRememberedLogonsNorRefusals) {
+  HeldAccounts accounts;
+  LogonCheck check(accounts);
+  QuietLog log;
+  LogonThrottle::Limits limits;
+  limits.checksPerSource = 1000;
+  LogonGate gate(check, log, limits);
+
+  // Remember admin's logon first.
+  accounts.release();
+  std::promise<LogonOutcome> first;
+  gate.check("10.0.0.9", "admin", "secret", ".", [&](LogonOutcome o) { first.set_value(o); });
+  ASSERT_EQ(first.get_future().get().result, LogonResult::kAdministrator);
+  {
+    std::lock_guard guard(accounts.mutex);
+    accounts.released = false;
+    accounts.waiting = 0;
+  }
+
+  std::mutex doneMutex;
+  std::vector<LogonOutcome> outcomes;
+  const auto record = [&](LogonOutcome o) {
+    std::lock_guard guard(doneMutex);
+    outcomes.push_back(o);
+  };
+  const std::size_t guesses = LogonGate::kWorkers + LogonGate::kQueueLimit + 3;
+  for (std::size_t i = 0; i < guesses; ++i) {
+    gate.check("10.0.0.1", "admin", "guess" + std::to_string(i), ".", record);
+    // The threads take their checks before the queue is filled behind them.
+    if (i + 1 == LogonGate::kWorkers) {
+      ASSERT_TRUE(::osm::testing::waitUntil([&] { return accounts.waitingNow() == int{LogonGate::kWorkers}; }));
+    }
+  }
+  {
+    std::lock_guard guard(doneMutex);
+    ASSERT_EQ(outcomes.size(), 3u);  // beyond the threads and the queue: refused at once
+    for (const LogonOutcome& o : outcomes) EXPECT_FALSE(o.result);
+  }
+  std::optional<LogonOutcome> remembered;
+  gate.check("10.0.0.1", "admin", "secret", ".", [&](LogonOutcome o) { remembered = o; });
+  ASSERT_TRUE(remembered);
+  EXPECT_EQ(remembered->result, LogonResult::kAdministrator);
+
+  accounts.release();
+  ASSERT_TRUE(::osm::testing::waitUntil([&] {
+    std::lock_guard guard(doneMutex);
+    return outcomes.size() == guesses;
+  }));
+  gate.stop();
+  std::lock_guard guard(doneMutex);
+  const auto refusedOrWrong = std::ranges::all_of(outcomes, [](const LogonOutcome& o) {
+    return !o.result || *o.result == LogonResult::kLogonRefused;
+  });
+  EXPECT_TRUE(refusedOrWrong);
+  // The failures put the source in a penalty time, logged once.
+  std::lock_guard logGuard(log.mutex);
+  EXPECT_EQ(std::ranges::count_if(log.lines, [](const std::string& l) { return l.find("10.0.0.1") != std::string::npos; }),
+            1);
+  for (const std::string& line : log.lines) EXPECT_EQ(line.find("guess"), std::string::npos);
 }
 
 TEST(LocalPeers, AReusedDescriptorDoesNotInheritAnIdentity) {

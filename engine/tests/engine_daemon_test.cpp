@@ -230,6 +230,26 @@ TEST_F(EngineDaemonTest, ChipThatStopsAnsweringIsLoggedAndMonitoringGoesOn) {
   EXPECT_EQ(readFile(data_ / "osmde.cfg"), "emailaddr=ops@alerts.test\nsmtpserver=alerts.test\n");
 }
 
+// A simulator restarted under the running engine: the outage and the recovery
+// are logged once each, and readings (and the alerts they raise) resume.
+TEST_F(EngineDaemonTest, ReadingsResumeAfterTheSimulatorIsRestarted) {
+  setAlertFlags("CPU2 Temp", "0011");
+  startSimulator();
+  EngineProcess engine = startEngine();
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 2"));
+  waitForPolls("0x32", 1);
+  sim_->stop();
+  ASSERT_TRUE(engine.waitForLog("no sensor gives a reading")) << engine.log();
+  sim_->startAgain();
+  ASSERT_TRUE(engine.waitForLog("readings resume")) << engine.log();
+  sim_->ctlText({"set", "CPU2 Temp", "95"});
+  EXPECT_TRUE(waitUntil([&] { return actions().find("reboot") != std::string::npos; })) << engine.log();
+  EXPECT_EQ(countOf(engine.log(), "no sensor gives a reading"), 1u);
+  EXPECT_EQ(countOf(engine.log(), "readings resume"), 1u);
+  EXPECT_EQ(countOf(engine.log(), "gives no reading: keeping its last one"), 0u) << engine.log();
+  EXPECT_EQ(engine.stop(), 0);
+}
+
 TEST_F(EngineDaemonTest, WithoutLibrariesTheEngineIdlesInModeZeroAndStops) {
   EngineProcess engine = startEngine(isolatedEngine());
   ASSERT_TRUE(engine.waitForLog("started in engine mode 0")) << engine.log();

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,10 +80,18 @@ class LinuxBackend final : public DeviceBackend {
     return port_.valid();
   }
   bool portIn(uint32_t port, uint8_t& value) {
-    return portFile() && ::pread(port_.get(), &value, 1, port & 0xFFFF) == 1;
+    return portFile() && checked(port_, ::pread(port_.get(), &value, 1, port & 0xFFFF) == 1);
   }
   bool portOut(uint32_t port, uint8_t value) {
-    return portFile() && ::pwrite(port_.get(), &value, 1, port & 0xFFFF) == 1;
+    return portFile() && checked(port_, ::pwrite(port_.get(), &value, 1, port & 0xFFFF) == 1);
+  }
+
+  // A file whose device went away (an adapter unbound, a module unloaded) is
+  // closed, so that a later request opens it again instead of failing for
+  // good; a chip that does not answer leaves it open.
+  static bool checked(UniqueFd& file, bool done) {
+    if (!done && (errno == ENODEV || errno == EBADF || errno == ESHUTDOWN)) file.reset();
+    return done;
   }
 
   bool selectSlave(uint8_t slave8) {
@@ -94,7 +103,7 @@ class LinuxBackend final : public DeviceBackend {
     }
     // Chips on a monitored board are usually claimed by no kernel driver, but the
     // user asked for raw access: force the address.
-    return ::ioctl(i2c_.get(), I2C_SLAVE_FORCE, slave8 >> 1) == 0;
+    return checked(i2c_, ::ioctl(i2c_.get(), I2C_SLAVE_FORCE, slave8 >> 1) == 0);
   }
   bool smbusTransfer(uint8_t slave8, char direction, uint8_t command, i2c_smbus_data& data) {
     if (!selectSlave(slave8)) return false;
@@ -103,7 +112,7 @@ class LinuxBackend final : public DeviceBackend {
     request.command = command;
     request.size = I2C_SMBUS_BYTE_DATA;
     request.data = &data;
-    return ::ioctl(i2c_.get(), I2C_SMBUS, &request) == 0;
+    return ::ioctl(i2c_.get(), I2C_SMBUS, &request) == 0 || reopenOnLoss();
   }
   bool smbusRead(uint8_t slave8, uint8_t command, uint8_t& value) {
     i2c_smbus_data data{};
@@ -144,6 +153,13 @@ class LinuxBackend final : public DeviceBackend {
     if (!fd || ::pread(fd.get(), bytes, 4, in[pci::kRegister] & 0xFC) != 4) return false;
     std::copy(bytes, bytes + 4, out.begin());
     return true;
+  }
+
+  // An SMBus transfer that a missing chip refuses (ENXIO) keeps the adapter;
+  // only an adapter that is gone closes it.
+  bool reopenOnLoss() {
+    if (errno == ENODEV || errno == EBADF || errno == ESHUTDOWN) i2c_.reset();
+    return false;
   }
 
   UniqueFd port_;

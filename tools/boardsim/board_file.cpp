@@ -137,6 +137,9 @@ bool BoardReader::superIo(Words w, std::string& error) {
   uint16_t port = 0;
   if (!want(w, 3, 5, error) || !number(w[1], 0xFFFE, port, error)) return false;
   if (port & 1) return fail(error, "a superio index port is even");
+  // A second chip on the same port would replace the first, which the chips
+  // and logical devices read before still point into.
+  if (board_.superIo(port)) return fail(error, "a superio at " + std::string(w[1]) + " is already described");
   std::optional<ModelKey> chosen;
   for (const auto& model : kSuperIoModels)
     if (model.model == w[2]) chosen = model;

@@ -12,6 +12,7 @@
 #include "io_util.h"
 #include "sim_wire.h"
 #include "testing/recording_backend.h"
+#include "testing/wait_until.h"
 #include "unique_fd.h"
 
 namespace osm::hw {
@@ -167,6 +168,23 @@ TEST(SimBackend, CarriesRequestsAndTreatsAClosedConnectionAsFailure) {
   EXPECT_FALSE(device.SmbusReadByte(0x5A, 0x01, value));
   EXPECT_FALSE(device.SmbusReadByte(0x5A, 0x01, value));
   EXPECT_EQ(value, 0);
+}
+
+// A simulator that went away and came back (restarted) is reached again: the
+// backend connects anew at a later request instead of failing for good.
+TEST(SimBackend, ConnectsAgainWhenTheSimulatorIsBack) {
+  SmbDevice device;
+  uint8_t value = 0;
+  {
+    OneShotSimServer first({0x11, 0, 0, 0}, 1);
+    ASSERT_TRUE(device.Open(first.deviceSetting()));
+    ASSERT_TRUE(device.SmbusReadByte(0x5A, 0x01, value));
+  }
+  EXPECT_FALSE(device.SmbusReadByte(0x5A, 0x01, value));
+  OneShotSimServer second({0x22, 0, 0, 0}, 1);
+  EXPECT_TRUE(::osm::testing::waitUntil([&] { return device.SmbusReadByte(0x5A, 0x01, value); }));
+  EXPECT_EQ(value, 0x22);
+  EXPECT_EQ(second.received.size(), 1u);
 }
 
 TEST(SimBackend, OpenFailsWhenNothingListens) {

@@ -47,6 +47,9 @@ class BoardSimProcess {
 
   // Stops the simulator with SIGTERM and reaps it; its exit status, or -1.
   int stop();
+  // Starts it again after stop(), on the same socket and board (a simulator
+  // restarted under a running client), with its request log started anew.
+  void startAgain() { start(); }
 
  private:
   explicit BoardSimProcess(std::filesystem::path dir);

@@ -65,6 +65,9 @@ TEST(BoardFileTest, RefusesBadLinesWithTheirNumberAndReason) {
       {"pci 0 32 0 0 0", "line 1: bad number \"32\""},
       {"superio 0x2F W83627HF", "line 1: a superio index port is even"},
       {"superio 0x2E key=magic", "line 1: unknown key \"magic\""},
+      // A repeat would free the chip that the hardware monitor already refers to.
+      {"superio 0x2E PC87366\nldn 0x2E 0x09 base=0xA00 active=1\nchip hwm PC87366 sio=0x2E\nsuperio 0x2E PC87417",
+       "line 4: a superio at 0x2E is already described"},
       {"chip a regs smbus=0x5A\nchip a regs smbus=0x5C", "line 2: chip \"a\" defined twice"},
       {"chip a regs smbus=0x1FF", "line 1: bad number \"0x1FF\""},
       {"chip a regs lpc=0x290", "line 1: regs has no LPC window"},
