@@ -304,13 +304,19 @@ TEST_F(EngineTest, SettingsAreReadAtStartRewrittenWhenTheyHoldMailAndWrittenAtSt
   EXPECT_EQ(engine_->settings(), (EngineSettings{"", "", false}));
 }
 
-TEST_F(EngineTest, MissingDataDirectoryKeepsSettingsInMemory) {
+// Mail settings that cannot be saved are refused and not kept in memory (they
+// would vanish at the next start); automatic fan control, which answers no
+// failure, stays in effect with an error saying it is not saved.
+TEST_F(EngineTest, MissingDataDirectoryRefusesMailSettingsItCannotSave) {
   Engine& engine = makeEngine(dir_ / "absent");
   engine.startup();
   EXPECT_TRUE(log_.contains("does not exist"));
   EXPECT_FALSE(engine.setMailSettings("ops@example.test", "mx"));
-  EXPECT_TRUE(log_.contains("cannot write the settings file"));
-  EXPECT_EQ(engine.settings().emailAddress, "ops@example.test");
+  EXPECT_TRUE(log_.contains("the change is refused"));
+  EXPECT_EQ(engine.settings().emailAddress, "");
+  engine.fanControl().setAutoPwm(true);
+  EXPECT_TRUE(log_.contains("in effect but not saved"));
+  EXPECT_TRUE(engine.settings().autoPwm);
   engine.shutdown();
 }
 
