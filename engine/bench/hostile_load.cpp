@@ -2,8 +2,9 @@
 // of run-hardening-figures (not a test).
 //   osm-hostile-load flood SERVER CERT-FILE USER PASSWORD-FILE GUESSERS SECONDS
 //     GUESSERS callers send wrong passwords for USER without pause while one
-//     caller with the right password (remembered after its first call) makes
-//     sequential calls; prints the legitimate calls' latency percentiles.
+//     caller with the right password, logged on before the flood (its logon
+//     remembered), makes sequential calls; prints that caller's latency
+//     percentiles and how the guesses were answered.
 //   osm-hostile-load bodies SERVER CERT-FILE COUNT MEGABYTES
 //     COUNT callers without credentials send one request of MEGABYTES each at
 //     once; prints how they were answered.
@@ -57,6 +58,13 @@ grpc::Status countSensors(osm::rpc::ProcedureStub& stub, const std::string& user
 
 int flood(const std::string& server, const std::string& certificate, const std::string& user,
           const std::string& password, int guessers, int seconds) {
+  // The legitimate caller is logged on before the flood starts (as a console
+  // that is already running): its logon is remembered and needs no check.
+  osm::rpc::ProcedureStub legit(channelTo(server, certificate));
+  if (!countSensors(legit, user, password).ok()) {
+    std::fprintf(stderr, "osm-hostile-load: the legitimate logon failed\n");
+    return 3;
+  }
   std::atomic<bool> stop{false};
   std::atomic<long> guesses{0};
   std::mutex codesMutex;
@@ -73,7 +81,6 @@ int flood(const std::string& server, const std::string& certificate, const std::
       }
     });
   }
-  osm::rpc::ProcedureStub legit(channelTo(server, certificate));
   std::vector<double> latenciesMs;
   long failures = 0;
   const auto end = Clock::now() + std::chrono::seconds(seconds);

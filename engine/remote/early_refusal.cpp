@@ -12,11 +12,7 @@ grpc::Status EarlyRefusal::Process(const InputMetadata& metadata, grpc::AuthCont
     const auto found = metadata.find(key);
     return found == metadata.end() ? std::string_view{} : std::string_view(found->second.data(), found->second.size());
   };
-  const std::string_view user = text(rpc::kUserKey);
-  if (user.empty()) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "no credentials");
-  if (logon_.refusedEarly(user, text(rpc::kPasswordKey), text(rpc::kDomainKey))) {
-    return grpc::Status(grpc::StatusCode::UNAVAILABLE, "too many failed logons: try again later");
-  }
+  if (text(rpc::kUserKey).empty()) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "no credentials");
   return grpc::Status::OK;
 }
 

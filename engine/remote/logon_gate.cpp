@@ -20,12 +20,6 @@ struct PendingLogon {
 
 }  // namespace
 
-bool LogonGate::refusedEarly(std::string_view user, std::string_view password, std::string_view domain) {
-  if (user.empty()) return true;
-  if (check_.quickAnswer(user, password, domain)) return false;
-  return throttle_.userPenalised(user);
-}
-
 void LogonGate::check(std::string source, std::string user, std::string password, std::string domain, Done done) {
   if (const std::optional<LogonResult> quick = check_.quickAnswer(user, password, domain)) {
     OPENSSL_cleanse(password.data(), password.size());

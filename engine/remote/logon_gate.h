@@ -34,9 +34,6 @@ class LogonGate {
 
   // `done` runs exactly once, on this thread or a pool thread.
   void check(std::string source, std::string user, std::string password, std::string domain, Done done);
-  // For a call whose body has not been read: whether it is refused already by its
-  // user name alone (no name, or a name in a penalty time that is not remembered).
-  bool refusedEarly(std::string_view user, std::string_view password, std::string_view domain);
   // Answers every queued check as refused and waits for the running ones.
   void stop() { pool_.stop(); }
 

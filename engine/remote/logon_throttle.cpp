@@ -63,8 +63,12 @@ void LogonThrottle::fail(Record& record, std::chrono::milliseconds cap, Clock::t
 
 LogonThrottle::Verdict LogonThrottle::begin(std::string_view source, std::string_view user, Clock::time_point now) {
   std::lock_guard guard(mutex_);
-  if (penalised(sources_, source, now) || penalised(users_, user, now)) return Verdict::kPenalised;
+  if (penalised(sources_, source, now)) return Verdict::kPenalised;
   Record& record = recordOf(sources_, source, now);
+  // A user name's penalty binds only sources that failed themselves: guessers
+  // spread over many addresses get one try each, and a user logging on from a
+  // clean address is never locked out by someone else's guesses.
+  if (record.failures > 0 && penalised(users_, user, now)) return Verdict::kPenalised;
   if (record.inProgress >= limits_.checksPerSource) return Verdict::kSourceBusy;
   ++record.inProgress;
   return Verdict::kGo;
@@ -96,9 +100,5 @@ void LogonThrottle::release(std::string_view source) {
   if (found != sources_.end() && found->second.inProgress > 0) --found->second.inProgress;
 }
 
-bool LogonThrottle::userPenalised(std::string_view user, Clock::time_point now) {
-  std::lock_guard guard(mutex_);
-  return penalised(users_, user, now);
-}
 
 }  // namespace osm::engine

@@ -1,8 +1,9 @@
 // Failed password logons, counted per source address and per user name. After
 // a few free failures each further one puts its source and its user name in
 // a penalty time that doubles with every failure up to a cap, so a guessing
-// client gets one try per penalty instead of thousands a second; a source may
-// also have only a few password checks running at once. A successful logon
+// client gets one try per penalty instead of thousands a second (a user name's
+// penalty binds only sources that have failed themselves); a source may also
+// have only a few password checks running at once. A successful logon
 // clears its user name and source. Old records are forgotten after a while
 // and the table is bounded, so many sources cannot make it grow without end.
 #pragma once
@@ -34,7 +35,7 @@ class LogonThrottle {
 
   enum class Verdict {
     kGo,          // check the password (counted as in progress for its source)
-    kPenalised,   // refused: the source or the user name is in a penalty time
+    kPenalised,   // refused: the source, or the user name for a source that failed, is in a penalty time
     kSourceBusy,  // refused: the source has its most checks in progress
   };
 
@@ -48,8 +49,6 @@ class LogonThrottle {
   bool finish(std::string_view source, std::string_view user, bool failed, Clock::time_point now = Clock::now());
   // After a kGo that ended with no check made (the engine stopping, a full queue).
   void release(std::string_view source);
-  // For a check made before anything of the call is read: a user name in a penalty time.
-  bool userPenalised(std::string_view user, Clock::time_point now = Clock::now());
 
  private:
   struct Record {

@@ -66,7 +66,7 @@ bool RpcServer::start() {
     grpc::SslServerCredentialsOptions tls;
     tls.pem_key_cert_pairs.push_back({identity->privateKeyPem, identity->certificatePem});
     std::shared_ptr<grpc::ServerCredentials> credentials = grpc::SslServerCredentials(tls);
-    credentials->SetAuthMetadataProcessor(std::make_shared<EarlyRefusal>(logonGate_));
+    credentials->SetAuthMetadataProcessor(std::make_shared<EarlyRefusal>());
     builder.AddListeningPort(options_.listenAddress, credentials, &port_);
   }
 

@@ -109,8 +109,12 @@ TEST(LogonThrottle, FailuresPenaliseSourceAndUserWithDoublingCappedTimes) {
   EXPECT_FALSE(failOnce("10.0.0.1", "admin"));
   EXPECT_TRUE(failOnce("10.0.0.1", "admin"));  // the first penalty: reported once
   EXPECT_EQ(throttle.begin("10.0.0.1", "other", now), V::kPenalised);
+  // The user name's penalty binds a source only once that source failed itself.
+  ASSERT_EQ(throttle.begin("10.0.0.2", "admin", now), V::kGo);
+  EXPECT_FALSE(throttle.finish("10.0.0.2", "admin", true, now));
   EXPECT_EQ(throttle.begin("10.0.0.2", "admin", now), V::kPenalised);
-  EXPECT_TRUE(throttle.userPenalised("admin", now));
+  EXPECT_EQ(throttle.begin("10.0.0.2", "other", now), V::kGo);
+  throttle.release("10.0.0.2");
 
   // Penalties double (1 s, 2 s, 4 s) up to the cap, and only the first is reported.
   now += std::chrono::seconds(1);
