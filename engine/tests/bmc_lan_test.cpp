@@ -5,85 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "engine.h"
-#include "fake_hardware.h"
-#include "ipmi/transport.h"
+#include "engine_on_bmc.h"
 #include "ipmi_sim_process.h"
 #include "procedures.h"
 
 namespace osm::engine {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string le32(uint32_t v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-                     static_cast<char>(v >> 24)};
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-class BmcOverLanTest : public ::testing::Test {
+class BmcOverLanTest : public testing::EngineOnBmc {
  protected:
-  BmcOverLanTest() : dir_(fs::temp_directory_path() / ("osm-bmc-lan-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
-    testing::installFake(&fake_);
-    fake_.flags = {{0x01, {0, 1, 0, 0}}};  // mail on CPU1 Temp
-    engine_ = std::make_unique<Engine>(
-        EngineEnvironment{.dataDir = dir_.string(),
-                          .loader = loader_,
-                          .clock = clock_,
-                          .log = log_,
-                          .bmcTransport = ipmi::openTransport(sim_.transportSetting(), sim_.credentials()),
-                          .hostLookup = [] { return HostIdentity{"srv", {}}; }});
-    engine_->startup();
-  }
-  ~BmcOverLanTest() override {
-    engine_->shutdown();
-    engine_.reset();
-    testing::installFake(nullptr);
-    fs::remove_all(dir_);
-  }
-
-  std::string alertLog() {
-    std::ifstream in(dir_ / kAlertLogFileName);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  SensorState stateOf(uint8_t number) {
-    for (const SensorState& s : engine_->sensorStates())
-      if (s.sensorNumber == number) return s;
-    return {};
-  }
-  size_t selLinesOfIpmiSel() {
-    const std::string out = run("ipmi-sel -h 127.0.0.1:" + std::to_string(sim_.lanPort()) +
-                                " -u osm -p osmpass -l ADMIN -I 3 -W opensesspriv --driver-type=LAN_2_0 --quiet-cache"
-                                " --sdr-cache-directory=" + dir_.string() +
-                                " --no-header-output --comma-separated-output 2>/dev/null");
-    return static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
-  }
+  BmcOverLanTest() { startEngine(ipmi::openTransport(sim_.transportSetting(), sim_.credentials()), loader_); }
+  ~BmcOverLanTest() override { stopEngine(); }
 
   ipmi::testing::IpmiSimProcess sim_;
-  fs::path dir_;
-  testing::FakeHardware fake_;
   testing::FakeLoader loader_;
-  testing::FixedClock clock_;
-  testing::CapturingLog log_;
-  std::unique_ptr<Engine> engine_;
 };
 
 TEST_F(BmcOverLanTest, MonitorsTheBmcAndAlertsOnItsReadings) {
@@ -107,9 +43,10 @@ TEST_F(BmcOverLanTest, EventLogAndInventoryThroughGetListData) {
   ASSERT_EQ(engine_->bmc()->readEventLog(), 0);
   ASSERT_EQ(engine_->bmc()->readInventory(), 0);
   EngineProcedures p(*engine_);
-  const size_t entries = selLinesOfIpmiSel();
+  const std::string sel = sim_.freeIpmi("ipmi-sel", "--no-header-output --comma-separated-output");
+  const auto entries = static_cast<size_t>(std::count(sel.begin(), sel.end(), '\n'));
   EXPECT_GT(entries, 5u);
-  EXPECT_EQ(p.getListData(0x04110000).data, le32(static_cast<uint32_t>(entries)));
+  EXPECT_EQ(p.getListData(0x04110000).data, testing::le32(static_cast<uint32_t>(entries)));
   EXPECT_EQ(p.getListData(0x04120001).data.size(), 16u);
   EXPECT_EQ(p.getListData(0x01133006).data, "2025/05/04 21:30:00");
   EXPECT_EQ(p.getListData(0x01143007).data, "Orlan Systems");
