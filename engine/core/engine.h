@@ -135,11 +135,11 @@ class Engine {
   int reloadRecords();
   int fillAlertMasks();
   int poll();
-  // True when the sensor's readability changed with this read.
+  // True when the sensor's readability changed for the log with this read.
   bool readSensor(SensorNode& node);
   // Logs the readability changes of one poll: the whole device going quiet
   // or coming back as one line each, single sensors as one line each.
-  void reportReadability(const std::vector<SensorNode>& nodes, const std::vector<const SensorNode*>& changed);
+  void reportReadability(std::vector<SensorNode>& nodes, const std::vector<SensorNode*>& changed);
   // BMC mode: false when the transport failed (the poll ends with `error`).
   bool readBmcSensor(SensorNode& node, int& error);
   EvaluationContext evaluationContext();

@@ -129,7 +129,7 @@ int Engine::poll() {
   if (mode_ == EngineMode::kNone) return kErrorNoData;
   return sensors_.withSensorsLocked([&](std::vector<SensorNode>& nodes) {
     EvaluationContext context = evaluationContext();
-    std::vector<const SensorNode*> changed;
+    std::vector<SensorNode*> changed;
     // Last read first, as the engine's list runs.
     for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
       if (abort_) return kErrorAborted;
@@ -158,32 +158,30 @@ bool Engine::readSensor(SensorNode& node) {
   const bool called = hw_.call(&Entries::getSensorReading, int{state.sensorNumber}, word.data()).value_or(0) != 0;
   const bool read = called && word[0] != kNoReading;
   if (read) state.reading = word;
-  const bool changed = read == node.unreadable;
+  node.unreadableBefore = node.unreadable;
   node.unreadable = !read;
   hw_.call(&Entries::getFanDutyByNum, int{state.sensorNumber}, &state.fanDuty);
-  return changed;
+  // Logged once it held for two reads: a device that fails or comes back in
+  // the middle of a poll leaves some sensors of that poll on the other side.
+  return node.unreadable == node.unreadableBefore && node.unreadable != node.reportedUnreadable;
 }
 
-void Engine::reportReadability(const std::vector<SensorNode>& nodes, const std::vector<const SensorNode*>& changed) {
+void Engine::reportReadability(std::vector<SensorNode>& nodes, const std::vector<SensorNode*>& changed) {
   const bool silent = !nodes.empty() && std::ranges::all_of(nodes, [](const SensorNode& n) { return n.unreadable; });
   if (silent != deviceSilent_) {
     deviceSilent_ = silent;
     if (silent) {
       env_.log.warning("no sensor gives a reading (the device does not answer): keeping the last readings, "
                        "trying again at every period");
-      return;
+    } else {
+      env_.log.info("the device answers again: readings resume");
     }
-    env_.log.info("the device answers again: readings resume");
-    // Sensors that stayed quiet are named now; their change was not.
-    for (const SensorNode& node : nodes) {
-      if (node.unreadable) {
-        env_.log.warning("sensor " + std::to_string(node.state.sensorNumber) + " gives no reading: keeping its last one");
-      }
-    }
-    return;
   }
+  // While the whole device is silent one line says it all; the sensors'
+  // own lines resume with the readings (sensors still quiet are named then).
   if (silent) return;
-  for (const SensorNode* node : changed) {
+  for (SensorNode* node : changed) {
+    node->reportedUnreadable = node->unreadable;
     const std::string sensor = "sensor " + std::to_string(node->state.sensorNumber);
     if (node->unreadable) {
       env_.log.warning(sensor + " gives no reading: keeping its last one");

@@ -19,7 +19,9 @@ namespace osm::engine {
 // One sensor as the monitor keeps it.
 struct SensorNode {
   SensorState state;
-  bool unreadable = false;  // the last read gave no reading (logged once per change)
+  bool unreadable = false;          // the last read gave no reading
+  bool unreadableBefore = false;    // the read before it gave none
+  bool reportedUnreadable = false;  // what the log last said of it
 };
 
 class SensorStore {
