@@ -308,7 +308,13 @@ void RemoteService::serve(grpc::CallbackServerContext& context, const typename P
   };
   try {
     if constexpr (P::kAdmission == rpc::Admission::kLogon) {
-      logOn(context, request, reply, std::move(finish));
+      // A network caller's logon is the one its request carries; a local caller
+      // must also be admitted by its uid, as for any other call.
+      if (!descriptorOfPeer(context.peer())) return logOn(context, request, reply, std::move(finish));
+      admission_.admit(context, [this, &context, &request, &reply, finish = std::move(finish)](Admission admission) {
+        if (!admission.status.ok()) return finish(admission.status);
+        logOn(context, request, reply, finish);
+      });
     } else {
       admission_.admit(context, [this, &request, &reply, finish = std::move(finish), failed](Admission admission) {
         if (!admission.status.ok()) return finish(admission.status);
