@@ -23,7 +23,7 @@ class LogonThrottle {
 
   struct Limits {
     int freeFailures = 3;
-    std::chrono::milliseconds firstPenalty{1000};
+    std::chrono::milliseconds firstPenalty{5000};
     std::chrono::milliseconds sourcePenaltyCap{std::chrono::minutes(10)};
     // Lower than a source's: a guesser on many addresses could otherwise keep
     // a real user out for long.
