@@ -8,6 +8,8 @@
 // one-off senders' list ("KivoActThreadMutex"), and the current message's.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +46,8 @@ class MailService {
 
   size_t queuedForSending() const { return sendQueue_.size(); }
   size_t waitingForRetry() const { return retryQueue_.size(); }
+  // Queued attempts that did not deliver (each retry counts again).
+  uint64_t failedAttempts() const { return failedAttempts_.load(std::memory_order_relaxed); }
 
  private:
   void senderLoop(std::stop_token stop);
@@ -57,6 +61,7 @@ class MailService {
   RequestQueue retryQueue_;
   std::mutex currentMutex_;
   std::unique_ptr<MailMessage> current_;
+  std::atomic<uint64_t> failedAttempts_{0};
   TrackedThreads oneOffSenders_;
   // Last, so that they stop before the queues they use go away.
   std::jthread sender_;

@@ -62,6 +62,7 @@ void Engine::startup() {
     // while it has not changed).
     if (mode_ == EngineMode::kBmc) workWord_ |= kWorkReadSel | kWorkReadFru;
   }
+  publishSnapshot();
   env_.log.info("started in engine mode " + std::to_string(static_cast<uint32_t>(mode_)) + ", board model " +
                 std::to_string(boardModel_));
 }

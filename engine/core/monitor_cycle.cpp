@@ -27,6 +27,7 @@ void Engine::runMonitor() {
     watchdog_.pat();
     if (request & kWorkSuspend) continue;
     runCycle(request);
+    publishSnapshot();
   }
 }
 
@@ -85,7 +86,17 @@ void Engine::runCycle(uint32_t request) {
     reloadFailing_ = false;
     fans_.recordsReloaded();
   }
-  if ((request & kWorkPoll) && poll() != 0) return;
+  if (request & kWorkPoll) {
+    const auto began = std::chrono::steady_clock::now();
+    const int error = poll();
+    lastPollSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ++polls_;
+    if (error != 0) {
+      ++failedPolls_;
+      return;
+    }
+    lastSuccessfulPoll_ = static_cast<double>(env_.clock.nowSeconds());
+  }
   if ((request & kWorkReadSel) && bmc_ && bmc_->readEventLog() != 0) return;
   std::lock_guard guard(locks_.workWord);
   workWord_ = 0;
@@ -172,6 +183,37 @@ bool Engine::readBmcSensor(SensorNode& node, int& error) {
   if (!bytes) return false;
   node.state.reading = *bytes;
   return true;
+}
+
+void Engine::publishSnapshot() {
+  auto snapshot = std::make_shared<EngineSnapshot>();
+  snapshot->mode = static_cast<uint32_t>(mode_);
+  snapshot->boardModel = boardModel_;
+  snapshot->polls = polls_;
+  snapshot->failedPolls = failedPolls_;
+  snapshot->lastPollSeconds = lastPollSeconds_;
+  snapshot->lastSuccessfulPoll = lastSuccessfulPoll_;
+  if (const auto queue = actions_.mailQueue()) snapshot->mail = EngineSnapshot::MailQueue{queue->queued, queue->failedAttempts};
+  // Records first, then states: two short lock holds, never nested.
+  const std::vector<Record> records = sensors_.records().records();
+  std::vector<std::pair<SensorState, bool>> states = sensors_.withSensorsLocked([](std::vector<SensorNode>& nodes) {
+    std::vector<std::pair<SensorState, bool>> copies;
+    copies.reserve(nodes.size());
+    for (const SensorNode& node : nodes) copies.emplace_back(node.state, !node.unreadable);
+    return copies;
+  });
+  snapshot->sensors.reserve(states.size());
+  for (const auto& [state, readable] : states) {
+    const Record* full = nullptr;
+    for (const Record& record : records) {
+      if (sdr::recordType(record) == sdr::kFullSensorRecord && sdr::sensorNumber(record) == state.sensorNumber) {
+        full = &record;
+        break;
+      }
+    }
+    snapshot->sensors.push_back(describeSensor(state, readable, full));
+  }
+  snapshots_.publish(std::move(snapshot));
 }
 
 // Runs with the state lock held: the mail settings are read under it.
