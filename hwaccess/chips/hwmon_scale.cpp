@@ -35,7 +35,7 @@ constexpr int kTopUnsigned = 0xFE;
 
 int32_t roundedWithin(double x, int32_t low, int32_t high) {
   if (!std::isfinite(x)) return low;
-  return static_cast<int32_t>(std::clamp<double>(std::nearbyint(x), low, high));
+  return static_cast<int32_t>(std::clamp<double>(std::round(x), low, high));
 }
 
 }  // namespace

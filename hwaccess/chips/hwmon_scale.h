@@ -49,7 +49,7 @@ std::optional<HwmonScale> hwmonScale(HwmonChannel channel);
 // volts or rpm); the coarsest when none does.
 uint8_t chooseHwmonScale(HwmonKind kind, double lowest, double highest);
 
-// The reading byte of a value, rounded to the nearest step and held within the
+// The reading byte of a value, rounded to the nearest step (halves away from zero) and held within the
 // scale's range. 0xFF means "no reading" to the engine, so a value that would
 // encode as 0xFF takes the neighbouring step.
 uint8_t hwmonValueToRaw(HwmonChannel channel, double value);

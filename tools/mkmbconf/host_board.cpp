@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "host_board_number.h"
 #include "hwmon_chip.h"
@@ -121,6 +122,11 @@ std::vector<HostInput> discoverHostInputs(hw::SensorsSession& session) {
       found.push_back(std::move(input));
     }
   }
+  // The kernel lists its monitors in no fixed order: sorted, the sensor
+  // numbers come out the same at every run on the same machine.
+  std::stable_sort(found.begin(), found.end(), [](const HostInput& a, const HostInput& b) {
+    return std::tie(a.chip, a.kind, a.number) < std::tie(b.chip, b.kind, b.number);
+  });
   return found;
 }
 

@@ -42,7 +42,8 @@ struct HostInput {
   std::string key() const { return chip + "/" + std::string(hw::hwmonPrefix(kind)) + std::to_string(number); }
 };
 
-// Every temperature, voltage and fan input libsensors reports.
+// Every temperature, voltage and fan input libsensors reports, by chip name,
+// then temperatures, voltages and fans, each by channel number.
 std::vector<HostInput> discoverHostInputs(hw::SensorsSession& session);
 
 // The inputs the rules take, in order, with why others were left out.

@@ -75,9 +75,10 @@ TEST_F(HostBoardTest, ChipReadsEveryKindAtItsScale) {
   };
   const std::vector<Case> cases = {
       {HwmonKind::kTemperature, 1, 1, 36.5, 36.5},     // 0.5 °C steps
-      {HwmonKind::kTemperature, 0, 1, 36.5, 37},       // 1 °C steps, rounded
+      {HwmonKind::kTemperature, 0, 1, 36.5, 37},       // 1 °C steps, a half rounded up
       {HwmonKind::kVoltage, 4, 0, 1.2, 1.2},           // 8 mV steps
-      {HwmonKind::kVoltage, 7, 1, 3.312, 3.312},       // 16 mV steps
+      {HwmonKind::kVoltage, 6, 1, 3.312, 3.312},       // 16 mV steps
+      {HwmonKind::kVoltage, 7, 1, 3.312, 3.32},        // 20 mV steps, rounded
       {HwmonKind::kFan, 1, 1, 20100, 20160},           // 120 rpm steps: 20,000 rpm fits
       {HwmonKind::kFan, 0, 1, 20100, 15240},           // 60 rpm steps end at 15,240 rpm
   };
@@ -130,9 +131,9 @@ TEST_F(HostBoardTest, InputsAreNamedFromTheirLabelsAndPickedByRules) {
   };
   const std::vector<Case> cases = {
       // /etc/sensors3.conf names the nct6775's in0 "Vcore"; the standing fan is left out.
-      {{}, {"Package id 0", "Core 0", "Core 1", "Vcore", "in1", "fan1", "temp1"}},
+      {{}, {"Package id 0", "Core 0", "Core 1", "temp1", "Vcore", "in1", "fan1"}},
       {{{"coretemp-*/*"}, {}}, {"Package id 0", "Core 0", "Core 1"}},
-      {{{}, {"core ?", "*/in1"}}, {"Package id 0", "Vcore", "fan1", "temp1"}},
+      {{{}, {"core ?", "*/in1"}}, {"Package id 0", "temp1", "Vcore", "fan1"}},
       {{{"nct6775-isa-0290/fan*"}, {}}, {"fan1", "fan2"}},  // named by a rule, a still fan is taken
   };
   for (const Case& c : cases) {
@@ -157,7 +158,7 @@ TEST(HostSensorNames, ClashingLabelsTakeTheirChipAndStayWithinSixteen) {
   EXPECT_EQ(hostSensorNames({input("nct6775", "temp1"), input("acpitz", "temp1"), input("nvme", "Composite")}),
             (std::vector<std::string>{"nct6775 temp1", "acpitz temp1", "Composite"}));
   EXPECT_EQ(hostSensorNames({input("coretemp", "Package id 0"), input("coretemp", "Package id 0")}),
-            (std::vector<std::string>{"coretemp Packag", "coretemp Pack~2"}));
+            (std::vector<std::string>{"coretemp Package", "coretemp Packa~2"}));
   EXPECT_EQ(hostSensorNames({input("x", "a label far longer than sixteen")}),
             (std::vector<std::string>{"a label far long"}));
 }
@@ -217,7 +218,8 @@ TEST_F(HostBoardTest, EngineWatchesTheHostAndFollowsAChipThatGoesAndComesBack) {
   for (const char* pattern : {R"(osm_temperature_celsius\{sensor="Core 1",number="\d+"\} 46\n)",  // 46.125 at 0.5 steps
                               R"(osm_temperature_upper_critical_celsius\{sensor="Core 0",number="\d+"\} 100\n)",
                               R"(osm_voltage_volts\{sensor="Vcore",number="\d+"\} 1.2\n)",
-                              R"(osm_voltage_upper_critical_volts\{sensor="Vcore",number="\d+"\} 1.5\n)",
+                              // in0_max 1.5 V at the 8 mV steps the 1.2 V reading chose: the nearest step.
+                              R"(osm_voltage_upper_critical_volts\{sensor="Vcore",number="\d+"\} 1.504\n)",
                               R"(osm_fan_rpm\{sensor="fan1",number="\d+"\} 20160\n)", R"(osm_board_model 50\n)"}) {
     EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << pattern << "\n" << text;
   }
