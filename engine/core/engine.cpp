@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "host_board_number.h"
 #include "host_identity.h"
 
 namespace osm::engine {
@@ -49,7 +50,9 @@ void Engine::startup() {
   gates_ = EvaluationGates{};
   probeCapabilities();
   settings_.load();
-  fans_.start(gates_, env_.fanControlWaits);
+  const bool hostBoard = mode_ == EngineMode::kHardwareLibrary && boardModel_ == kHostBoardNumber;
+  if (hostBoard) env_.log.info("board HOST: its fans keep their own control (no automatic fan control)");
+  fans_.start(gates_, env_.fanControlWaits, !hostBoard);
   {
     std::lock_guard guard(eventMutex_);
     wakeSignalled_ = true;  // the first wait returns at once

@@ -200,6 +200,8 @@ TEST_F(HostBoardTest, EngineWatchesTheHostAndFollowsAChipThatGoesAndComesBack) {
        "LD_LIBRARY_PATH=" + (engineBinary.parent_path().parent_path() / "lib").string()},
       {"--metrics", "127.0.0.1:0"});
   ASSERT_TRUE(engine.waitForLog("started in engine mode 2, board model 50")) << engine.log();
+  // The record order of a generated board has no fan-control roles.
+  EXPECT_NE(engine.log().find("board HOST: its fans keep their own control"), std::string::npos);
   std::smatch match;
   ASSERT_TRUE(waitUntil([&] {
     const std::string log = engine.log();
