@@ -11,6 +11,7 @@
 
 #include "host_board_number.h"
 #include "hwmon_chip.h"
+#include "linux_watchdog.h"
 #include "sensor_sdr.h"
 #include "smb_device.h"
 
@@ -181,6 +182,11 @@ HostBoard buildHostBoard(const std::vector<HostInput>& inputs, std::vector<std::
   host.board = std::make_unique<hw::BoardConfig>();
   host.board->model = kHostBoardModel;
   host.board->southBridge = "";
+  // The kernel's watchdog, when one can be armed and disarmed again.
+  if (hw::LinuxWatchdog(hw::linuxWatchdogDevice()).Get() == 1) {
+    host.board->selectWatchdog(hw::kLinuxWatchdogName,
+                               [](std::string_view name) { return hw::selectWatchdog(name, closedDevice); });
+  }
   std::set<std::string> chips;
   std::set<std::string> refused;
   const std::vector<std::string> names = hostSensorNames(inputs);

@@ -59,8 +59,9 @@ struct HostBoard {
   hw::SensorTable sensors;
 };
 
-// The board (model HOST, one HWMON chip per chip used, at most 8) and its
-// sensor table (at most 64), with positions left empty: no hotspots.
+// The board (model HOST, one HWMON chip per chip used, at most 8, and the
+// kernel's watchdog "LINUX" when one can be disarmed) and its sensor table (at
+// most 64), with positions left empty: no hotspots.
 HostBoard buildHostBoard(const std::vector<HostInput>& inputs, std::vector<std::string>& notes);
 
 }  // namespace osm::mkmbconf

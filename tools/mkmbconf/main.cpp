@@ -19,6 +19,7 @@
 #include "config_writer.h"
 #include "host_board.h"
 #include "host_board_number.h"
+#include "linux_watchdog.h"
 #include "board_record.h"
 #include "board_record_conversion.h"
 #include "board_section_reader.h"
@@ -132,6 +133,7 @@ int hostBoard(int argc, char** argv) {
     const auto& input = inputs[index++];
     std::printf("%2u  %-16s  %s  %s\n", sensor.number, sensor.name.c_str(), input.key().c_str(), kindWord(input.kind));
   }
+  if (host.board->watchdog() != nullptr) std::printf("watchdog %s\n", osm::hw::linuxWatchdogDevice().c_str());
   std::printf("board %s (number %u): %zu sensors on %zu chips in %s and %s\n", osm::kHostBoardModel,
               osm::kHostBoardNumber, host.sensors.count(), host.board->chipCount(), config.c_str(), records.c_str());
   return 0;

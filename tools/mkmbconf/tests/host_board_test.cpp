@@ -3,6 +3,8 @@
 // this test's own mount namespace (root only; skipped otherwise).
 #include <sys/wait.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "http_get.h"
 #include "hwmon_chip.h"
 #include "hwmon_fixture.h"
+#include "linux_watchdog.h"
 #include "smb_device.h"
 #include "testing/wait_until.h"
 
@@ -179,6 +182,69 @@ TEST_F(HostBoardTest, GeneratorWritesTheBoardFilesWithTheChipsOwnLimits) {
     EXPECT_NE(config.find(line), std::string::npos) << line << "\nin:\n" << config;
   }
   EXPECT_TRUE(fs::exists(dir_ / "mbconf"));
+}
+
+class HostWatchdogTest : public HostBoardTest {
+ protected:
+  void SetUp() override {
+    HostBoardTest::SetUp();
+    if (IsSkipped()) return;
+    // A stand-in for /dev/watchdog1: a file that shows every pat and the magic close.
+    device_ = dir_ / "watchdog1";
+    HwmonFixture::write(device_, "");
+    fs::resize_file(device_, 0);
+    fs::create_directories("/sys/class/watchdog/watchdog1");
+    HwmonFixture::write("/sys/class/watchdog/watchdog1/nowayout", "0");
+    ::setenv("OSM_WATCHDOG_DEVICE", device_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OSM_WATCHDOG_DEVICE");
+    HostBoardTest::TearDown();
+  }
+  std::string written() const { return readFile(device_); }
+
+  fs::path device_;
+};
+
+TEST_F(HostWatchdogTest, ArmedOnlyBySetPattedBySetAndDisarmedByPut) {
+  hw::LinuxWatchdog watchdog(hw::linuxWatchdogDevice());
+  EXPECT_EQ(watchdog.Get(), 1);
+  EXPECT_EQ(written(), "");  // looking does not open (and so arm) it
+  EXPECT_EQ(watchdog.Set(5, 1), 1);
+  EXPECT_EQ(watchdog.Set(5, 1), 1);
+  EXPECT_EQ(written(), std::string("\0\0", 2));
+  EXPECT_EQ(watchdog.Put(), 1);
+  EXPECT_EQ(written(), std::string("\0\0V", 3));
+  EXPECT_EQ(watchdog.Set(0, 1), 1);  // a zero count disarms: nothing is open
+  EXPECT_EQ(written(), std::string("\0\0V", 3));
+}
+
+TEST_F(HostWatchdogTest, AWatchdogThatCannotBeDisarmedIsRefused) {
+  HwmonFixture::write("/sys/class/watchdog/watchdog1/nowayout", "1");
+  hw::LinuxWatchdog watchdog(hw::linuxWatchdogDevice());
+  EXPECT_EQ(watchdog.Get(), 0);
+  EXPECT_EQ(watchdog.Set(5, 1), 0);
+  EXPECT_EQ(written(), "");
+  fs::remove_all("/sys/class/watchdog/watchdog1");  // state unknown: refused as well
+  EXPECT_EQ(watchdog.Get(), 0);
+}
+
+TEST_F(HostWatchdogTest, GeneratedBoardNamesItAndTheEngineProbesIt) {
+  testing::addDesktopMachine(fixture_);
+  std::string output;
+  ASSERT_EQ(run(std::string(OSM_MKMBCONF) + " --host " + dir_.string(), output), 0) << output;
+  EXPECT_NE(readFile(dir_ / "mbconfig.txt").find("\n<WD>LINUX\n"), std::string::npos);
+  const fs::path engineBinary = OSM_ENGINE_BINARY;
+  engine::testing::EngineProcess engine(
+      engineBinary, dir_, dir_ / "engine.log",
+      {"OSM_SMB_DEVICE=host", "OSM_WATCHDOG_DEVICE=" + device_.string(),
+       "OSM_ACTIONS_RECORD=" + (dir_ / "actions.log").string(),
+       "LD_LIBRARY_PATH=" + (engineBinary.parent_path().parent_path() / "lib").string()});
+  ASSERT_TRUE(engine.waitForLog("started in engine mode 2, board model 50")) << engine.log();
+  // The start-up probe: armed, patted once, disarmed.
+  EXPECT_EQ(written(), std::string("\0V", 2));
+  EXPECT_EQ(engine.log().find("watchdog is not available"), std::string::npos) << engine.log();
+  EXPECT_EQ(engine.stop(), 0);
 }
 
 TEST_F(HostBoardTest, MachineWithoutSensorsIsSaidSoAndNothingWritten) {
