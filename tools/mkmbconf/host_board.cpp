@@ -210,7 +210,9 @@ HostBoard buildHostBoard(const std::vector<HostInput>& inputs, std::vector<std::
     double highest = std::max(input.value.value_or(0), input.upper.value_or(0));
     if (input.kind == HwmonKind::kTemperature) {
       lowest = std::min(lowest, 0.0);
-      highest = std::max(highest, input.value.value_or(0) + 20);  // room to rise above today's reading
+      // Room to rise above today's reading; without a limit of its own a sensor
+      // must read up to 100 °C before its byte saturates.
+      highest = std::max({highest, input.value.value_or(0) + 20, input.upper ? 0.0 : 100.0});
     } else if (input.kind == HwmonKind::kVoltage) {
       highest = std::max(highest, input.value.value_or(0) * 1.25);
     } else {
