@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <regex>
 
@@ -132,6 +134,35 @@ TEST_F(MetricsDaemonTest, ScrapesAreAnsweredWhileTheMonitorIsInsideTheHardwareLi
   EXPECT_EQ(answer->status, 200);
   EXPECT_NE(answer->body.find("osm_engine_mode 2\n"), std::string::npos);
   EXPECT_NE(answer->body.find("osm_polls_total 0\n"), std::string::npos);
+  EXPECT_EQ(board.engine.stop(), 0);
+}
+
+TEST_F(MetricsDaemonTest, AFloodOfScrapesLeavesTheMonitorPolling) {
+  MonitoredBoard& board = startBoard("BRD15");
+  ASSERT_TRUE(waitForScrape(board, "osm_polls_total ")) << board.engine.log();
+  // Connections that only hold a slot, and clients scraping back to back.
+  std::vector<int> idle;
+  for (int i = 0; i < 24; ++i) idle.push_back(testing::connectLoopback(board.port));
+  std::atomic<bool> flooding{true};
+  std::atomic<int> served{0};
+  std::vector<std::jthread> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.emplace_back([&] {
+      while (flooding) {
+        if (const auto answer = httpGet(board.port, "/metrics"); answer && answer->status == 200) ++served;
+      }
+    });
+  }
+  // The monitor goes on reading CPU1's temperature once a cycle.
+  const std::string read = "SmbusReadByte slave=0x30 ";
+  const size_t seen = board.sim.requestCount(read);
+  EXPECT_TRUE(board.sim.waitForRequests(read, seen + 3, 60s)) << board.engine.log();
+  // This address's share is held by the idle connections; once they go, the
+  // scrapers are served again.
+  for (const int fd : idle) ::close(fd);
+  EXPECT_TRUE(waitUntil([&] { return served.load() > 0; }));
+  flooding = false;
+  clients.clear();
   EXPECT_EQ(board.engine.stop(), 0);
 }
 
