@@ -21,7 +21,7 @@ SensorKind kindOf(uint8_t sensorType) {
 
 }  // namespace
 
-SensorSnapshot describeSensor(const SensorState& state, bool readable, const std::vector<uint8_t>* fullRecord) {
+SensorSnapshot describeSensor(const SensorState& state, bool readable, const std::vector<uint8_t>* record) {
   SensorSnapshot s;
   s.number = state.sensorNumber;
   s.statusWord = state.statusWord();
@@ -29,16 +29,18 @@ SensorSnapshot describeSensor(const SensorState& state, bool readable, const std
   s.mail = (state.mailMask & kCriticalMask) != 0;
   s.reboot = (state.rebootMask & kCriticalMask) != 0;
   s.powerDown = (state.powerDownMask & kCriticalMask) != 0;
-  if (fullRecord == nullptr) return s;
-  const sdr::RecordBytes record(*fullRecord);
-  s.name = sdr::idString(record);
-  s.kind = kindOf(sdr::byteAt(record, sdr::kSensorType));
-  if (s.kind == SensorKind::kOther) s.unit = unitText(record);
-  s.thresholdBased = sdr::byteAt(record, sdr::kEventReadingType) == sdr::kThresholdReading;
-  if (readable && (state.reading[1] & kReadingUnavailable) == 0) s.value = rawToShownValue(state.raw(), record);
+  if (record == nullptr) return s;
+  const sdr::RecordBytes bytes(*record);
+  s.name = sdr::idString(bytes);
+  s.kind = kindOf(sdr::byteAt(bytes, sdr::kSensorType));
+  s.thresholdBased = sdr::byteAt(bytes, sdr::kEventReadingType) == sdr::kThresholdReading;
+  // Only a full record carries the conversion to a value.
+  if (sdr::recordType(bytes) != sdr::kFullSensorRecord) return s;
+  if (s.kind == SensorKind::kOther) s.unit = unitText(bytes);
+  if (readable && (state.reading[1] & kReadingUnavailable) == 0) s.value = rawToShownValue(state.raw(), bytes);
   if (s.thresholdBased) {
-    s.upperCritical = rawToShownValue(sdr::byteAt(record, sdr::kUpperCritical), record);
-    s.lowerCritical = rawToShownValue(sdr::byteAt(record, sdr::kLowerCritical), record);
+    s.upperCritical = rawToShownValue(sdr::byteAt(bytes, sdr::kUpperCritical), bytes);
+    s.lowerCritical = rawToShownValue(sdr::byteAt(bytes, sdr::kLowerCritical), bytes);
   }
   return s;
 }

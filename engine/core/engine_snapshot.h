@@ -44,9 +44,10 @@ struct EngineSnapshot {
   std::optional<MailQueue> mail;  // none without the action library's queue export
 };
 
-// One sensor as a snapshot shows it, from its state and its full record (null
-// when the record list holds none for it: then only number and flags).
-SensorSnapshot describeSensor(const SensorState& state, bool readable, const std::vector<uint8_t>* fullRecord);
+// One sensor as a snapshot shows it, from its state and its record: a full
+// record gives name, kind, value and thresholds; a compact one (from a BMC)
+// name and kind only; none (null) only number, status and flags.
+SensorSnapshot describeSensor(const SensorState& state, bool readable, const std::vector<uint8_t>* record);
 
 // The latest snapshot; publishing and reading hold a lock only to swap or copy
 // the pointer.

@@ -204,14 +204,18 @@ void Engine::publishSnapshot() {
   });
   snapshot->sensors.reserve(states.size());
   for (const auto& [state, readable] : states) {
-    const Record* full = nullptr;
-    for (const Record& record : records) {
-      if (sdr::recordType(record) == sdr::kFullSensorRecord && sdr::sensorNumber(record) == state.sensorNumber) {
-        full = &record;
+    // The sensor's full record, else its compact one; the last of a kind, as
+    // the record list's look-ups choose.
+    const Record* found = nullptr;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+      if (!sdr::isSensorRecord(*record) || sdr::sensorNumber(*record) != state.sensorNumber) continue;
+      if (sdr::recordType(*record) == sdr::kFullSensorRecord) {
+        found = &*record;
         break;
       }
+      if (found == nullptr) found = &*record;
     }
-    snapshot->sensors.push_back(describeSensor(state, readable, full));
+    snapshot->sensors.push_back(describeSensor(state, readable, found));
   }
   snapshots_.publish(std::move(snapshot));
 }

@@ -8,6 +8,8 @@
 
 #include "engine_metrics.h"
 #include "exposition_writer.h"
+#include "fake_hardware.h"
+#include "sdr_record.h"
 #include "http_get.h"
 #include "metrics_server.h"
 #include "testing/wait_until.h"
@@ -123,6 +125,38 @@ TEST(EngineMetrics, EngineWithoutSensorsOrMailQueue) {
   EXPECT_EQ(text.find("osm_temperature_celsius"), std::string::npos);
   EXPECT_EQ(text.find("osm_mail_queue_depth"), std::string::npos);
   EXPECT_EQ(text.find("osm_last_successful_poll"), std::string::npos);
+}
+
+TEST(EngineSnapshot, SensorsAreDescribedFromWhateverRecordTheyHave) {
+  SensorState state;
+  state.sensorNumber = 4;
+  state.reading = {45, 0x40, 0x10, 0};
+  state.mailMask = kCriticalMask;
+  std::vector<uint8_t> full = engine::testing::fullRecord(4, "CPU1 Temp", sdr::kSensorTypeTemperature);
+  full[sdr::kUpperCritical] = 90;
+  const std::vector<uint8_t> compact = engine::testing::compactRecord(4, "BMC Temp", sdr::kSensorTypeTemperature);
+  const std::vector<uint8_t> amps = engine::testing::fullRecord(4, "PSU", sdr::kSensorTypeCurrent, 5);  // amperes
+
+  const SensorSnapshot fromFull = describeSensor(state, true, &full);
+  EXPECT_EQ(fromFull.name, "CPU1 Temp");
+  EXPECT_EQ(fromFull.kind, SensorKind::kTemperature);
+  EXPECT_EQ(fromFull.value, 45.0);
+  EXPECT_EQ(fromFull.upperCritical, 90.0);
+  EXPECT_EQ(fromFull.statusWord, 0x10);
+  EXPECT_TRUE(fromFull.mail && !fromFull.beep);
+
+  EXPECT_FALSE(describeSensor(state, false, &full).value);  // no reading at the last poll
+  state.reading[1] |= 0x20;                                  // "reading unavailable"
+  EXPECT_FALSE(describeSensor(state, true, &full).value);
+  state.reading[1] = 0x40;
+
+  const SensorSnapshot fromCompact = describeSensor(state, true, &compact);
+  EXPECT_EQ(fromCompact.name, "BMC Temp");
+  EXPECT_FALSE(fromCompact.value);  // a compact record has no conversion
+  EXPECT_EQ(describeSensor(state, true, &amps).unit, "Amps");
+  const SensorSnapshot bare = describeSensor(state, true, nullptr);
+  EXPECT_TRUE(bare.name.empty());
+  EXPECT_EQ(bare.number, 4);
 }
 
 class MetricsEndpoint : public ::testing::Test {
