@@ -268,12 +268,14 @@ TEST_F(HostBoardTest, EngineWatchesTheHostAndFollowsAChipThatGoesAndComesBack) {
   ASSERT_TRUE(engine.waitForLog("started in engine mode 2, board model 50")) << engine.log();
   // The record order of a generated board has no fan-control roles.
   EXPECT_NE(engine.log().find("board HOST: its fans keep their own control"), std::string::npos);
-  std::smatch match;
+  uint16_t port = 0;
   ASSERT_TRUE(waitUntil([&] {
     const std::string log = engine.log();
-    return std::regex_search(log, match, std::regex(R"(metrics at http://127\.0\.0\.1:(\d+)/metrics)"));
+    std::smatch match;
+    if (!std::regex_search(log, match, std::regex(R"(metrics at http://127\.0\.0\.1:(\d+)/metrics)"))) return false;
+    port = static_cast<uint16_t>(std::stoi(match[1].str()));
+    return true;
   }));
-  const auto port = static_cast<uint16_t>(std::stoi(match[1].str()));
   const auto scrape = [&] {
     const auto answer = engine::testing::httpGet(port, "/metrics");
     return answer ? answer->body : std::string();
