@@ -17,6 +17,7 @@
 #include "http_get.h"
 #include "hwmon_chip.h"
 #include "hwmon_fixture.h"
+#include "kvsmdll.h"
 #include "linux_watchdog.h"
 #include "smb_device.h"
 #include "testing/wait_until.h"
@@ -121,6 +122,28 @@ TEST_F(HostBoardTest, FanDutyTakesManualControlAndGivesItBackAtTheEnd) {
   // Gone with the chip (the engine's stop): the chip's own control again.
   EXPECT_EQ(HwmonFixture::read(fs::path(pwm.string() + "_enable")), "5");
   EXPECT_EQ(HwmonFixture::read(pwm), "255");
+}
+
+TEST_F(HostBoardTest, LibraryDrivesAFanAndReleasingItGivesTheFanBack) {
+  testing::addDesktopMachine(fixture_);
+  std::string output;
+  ASSERT_EQ(run(std::string(OSM_MKMBCONF) + " --host " + dir_.string() + " --include '*/fan*'", output), 0) << output;
+  ::setenv("OSM_SMB_DEVICE", "host", 1);
+  const std::string config = (dir_ / "mbconfig.txt").string();
+  ASSERT_EQ(InitDLL(config.c_str()), 1);
+  unsigned int board = 0;
+  EXPECT_EQ(GetBoardModel(&board), 1);
+  EXPECT_EQ(board, 50u);
+  // Sensor 1 is fan1 (pwm1), sensor 2 fan2 (no PWM output).
+  ASSERT_EQ(SetFanPWMByNum(1, 0, 200), 1);
+  unsigned char duty = 0;
+  EXPECT_EQ(GetFanDutyByNum(1, &duty), 1);
+  EXPECT_EQ(duty, 200);
+  EXPECT_EQ(SetFanPWMByNum(2, 0, 200), 0);
+  EXPECT_EQ(HwmonFixture::read("/sys/class/hwmon/hwmon1/pwm1_enable"), "1");
+  ReleaseDLL();  // what the engine's stop does
+  ::unsetenv("OSM_SMB_DEVICE");
+  EXPECT_EQ(HwmonFixture::read("/sys/class/hwmon/hwmon1/pwm1_enable"), "5");
 }
 
 TEST_F(HostBoardTest, InputsAreNamedFromTheirLabelsAndPickedByRules) {
