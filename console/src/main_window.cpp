@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QDateTime>
 #include <QTabBar>
 #include <QTextBrowser>
@@ -10,14 +11,20 @@
 #include <mutex>
 
 #include "about_screen.h"
+#include "board_view.h"
 #include "busy_pointer.h"
 #include "picture_menu.h"
 #include "reading_text.h"
 #include "reading_views.h"
 #include "reading_worker.h"
 #include "screens.h"
+#include "flat_button.h"
+#include "settings_pages.h"
+#include "sensor_panel.h"
 #include "timed_message.h"
 #include "tray_icon.h"
+#include "user_files.h"
+#include "viewer.h"
 #include "twips.h"
 
 namespace osm::console {
@@ -41,6 +48,10 @@ MainWindow::MainWindow(EngineClient& engine, ConsoleState& state, bool defaultsN
   setFixedSize(px(10805), px(8400));
   monitorTimer_.setObjectName(QStringLiteral("TimerMonitor"));
   connect(&monitorTimer_, &QTimer::timeout, this, &MainWindow::monitorTick);
+  connect(&watchdogTimer_, &QTimer::timeout, this, &MainWindow::watchdogTick);
+  connect(&powerDownPoll_, &QTimer::timeout, this, &MainWindow::powerDownPollTick);
+  connect(&powerUpPoll_, &QTimer::timeout, this, &MainWindow::powerUpPollTick);
+  connect(&rebootPoll_, &QTimer::timeout, this, &MainWindow::rebootPollTick);
   preFormLoad(defaultsNeeded);
 }
 
@@ -70,6 +81,36 @@ void MainWindow::buildScreens() {
   }
   connect(&strips_, &HeaderStrips::switchClicked, this, [this](HeaderSwitch which) {
     if (which == HeaderSwitch::kMonitor) comEnableMonitorClick();
+    if (which == HeaderSwitch::kOec) oecSwitchClicked();
+    if (which == HeaderSwitch::kWatchDog) watchdogSwitchClicked();
+  });
+  SettingsPages& pages = *settingsScreen_->pages();
+  connect(settingsScreen_->tabBar(), &QTabBar::currentChanged, this, &MainWindow::settingsTabClicked);
+  connect(settingsScreen_->applyButton(), &QAbstractButton::clicked, this, &MainWindow::applySettings);
+  connect(pages.deleteAddresses, &QAbstractButton::clicked, this, &MainWindow::deleteAddressRecords);
+  connect(pages.testMail, &QAbstractButton::clicked, this, &MainWindow::testEmailSetting);
+  connect(pages.retrieveHistory, &QAbstractButton::clicked, this, &MainWindow::retrieveAlertHistory);
+  connect(pages.clearHistory, &QAbstractButton::clicked, this, &MainWindow::clearAlertHistory);
+  connect(pages.openLog, &QAbstractButton::clicked, this, &MainWindow::openReadingLogFile);
+  connect(pages.openOec, &QAbstractButton::clicked, this, [this] {
+    const QString typed = settingsPages().oecFileName->text();
+    openTextFile(fileInProgramDirectory({}, typed.isEmpty() ? QStringLiteral("OECSavingFile") : typed));
+  });
+  connect(pages.systemInfo, &QAbstractButton::clicked, this, &MainWindow::showSystemInfo);
+  connect(pages.systemEvents, &QAbstractButton::clicked, this, &MainWindow::showSystemEvents);
+  connect(pages.powerDown, &QAbstractButton::clicked, this, &MainWindow::powerDownClicked);
+  connect(pages.powerOn, &QAbstractButton::clicked, this, &MainWindow::powerOnClicked);
+  connect(pages.reboot, &QAbstractButton::clicked, this, &MainWindow::rebootClicked);
+  connect(&pages, &SettingsPages::deleteServersRequested, this, &MainWindow::deleteServersRequested);
+  PanelContext context{engine_, table_, state_, [this]() -> ConsoleLocks& { return *locks_; },
+                       [this] { return monitoring_; },
+                       [this](int slot, double& value) { return readOneSensor(slot, &value); }, history_};
+  panel_ = new SensorPanel(std::move(context), central);
+  connect(boardView_, &BoardViewScreen::hotspotClicked, this, [this](int slot, QPoint pointer) {
+    panel_->showSensorPanel(slot, centralWidget()->mapFromGlobal(pointer));
+  });
+  connect(boardView_, &BoardViewScreen::bareBackgroundHovered, panel_, [this] {
+    if (panel_->isVisible()) panel_->hideSensorPanel();
   });
   receiver_ = new QLabel(central);
   receiver_->setObjectName(QStringLiteral("LabelReceiver"));
@@ -105,6 +146,7 @@ void MainWindow::preFormLoad(bool defaultsNeeded) {
   strips_.setLamp(false);
   updateSwitchesEnabled();
   views_->setupTypeGrids();
+  boardView_->placeHotspots(table_);
   createWorker();
 }
 
@@ -161,6 +203,9 @@ void MainWindow::updateSwitchesEnabled() {
 }
 
 void MainWindow::navigate(int entry) {
+  // During a power action the screens that talk to the engine stay shut.
+  if (powerLocked_ && (entry == kMenuMonitor || entry == kMenuBoardView)) return;
+  if (entry != kMenuBoardView) panel_->hideSensorPanel();
   switch (entry) {
     case kMenuAbout:
       showScreen(kAbout);
@@ -172,6 +217,7 @@ void MainWindow::navigate(int entry) {
       updateSwitchesEnabled();
       break;
     case kMenuSettings:
+      fillSettingsPages();
       showScreen(kSettings);
       updateSwitchesEnabled();
       break;
@@ -215,7 +261,11 @@ void MainWindow::updateValueData() {
     const std::lock_guard lock(locks_->mutex4Value);
     for (int slot = 0; slot < table_.count; ++slot) table_[slot].displayText = table_[slot].publishedText;
   }
-  for (int slot = 0; slot < table_.count; ++slot) table_[slot].displayText = roundedForDisplay(table_[slot].displayText);
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (int slot = 0; slot < table_.count; ++slot) {
+    table_[slot].displayText = roundedForDisplay(table_[slot].displayText);
+    history_.addText(slot, now, table_[slot].displayText);
+  }
   if (readings_->isEnabled()) {
     const int tab = views_->currentTab();
     views_->freshSlider(tab);
@@ -223,14 +273,16 @@ void MainWindow::updateValueData() {
   }
 }
 
-int MainWindow::readOneSensor(int slot) {
+int MainWindow::readOneSensor(int slot, double* valueRead) {
   SensorSlot& sensor = table_[slot];
   double value = 0;
   int result = -1;
   {
     const std::lock_guard lock(locks_->mutex4Param);
+    if (panel_->animationRunning()) panel_->spinFAN2();
     result = engine_.getSensorValue(sensor.engineNumber, value);
   }
+  if (valueRead != nullptr) *valueRead = value;
   QString text = textAfterRead(result, value, sensor.unit, sensor.displayText, true);
   if (boardRulesApply(state_.boardModelId) && sensor.unit == QLatin1String("RPM")) {
     state_.automaticFan = loadAutomaticFan(engine_);
@@ -249,6 +301,7 @@ void MainWindow::monitorTick() {
   views_->freshSlider(views_->currentTab());
   tray_->setTip(readingsTip(table_));
   if (settings_.readingLogEnabled != 0) readingLog_.write(QDateTime::currentDateTime(), table_);
+  if (oec_.running()) oecSample();
 }
 
 void MainWindow::stopWorkerForGood() {
@@ -264,6 +317,7 @@ void MainWindow::exitSequence() {
     const BusyPointer busy;
     stopWorkerForGood();
     readingLog_.close();
+    oec_.stop();
     tray_->remove();
     state_.trayIconInstalled = false;
     for (int poll = 0; poll < kExitPolls && worker_->running(); ++poll) QThread::msleep(kExitPollMs);
@@ -277,6 +331,7 @@ void MainWindow::closeMainWindow() {
   writeSettings();
   stopWorkerForGood();
   readingLog_.close();
+  oec_.stop();
   tray_->remove();
   state_.trayIconInstalled = false;
   hide();
