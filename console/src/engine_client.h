@@ -72,7 +72,7 @@ class EngineClient {
 };
 
 // The client library itself.
-class LibraryEngineClient final : public EngineClient {
+class LibraryEngineClient : public EngineClient {
  public:
   int setServer(const std::string& user, const std::string& domain, const std::string& password,
                 const std::string& server) override;

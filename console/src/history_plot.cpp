@@ -9,7 +9,8 @@
 namespace osm::console {
 namespace {
 
-constexpr int kLeftMargin = 34, kRightMargin = 6, kTopMargin = 6, kBottomMargin = 14;
+constexpr int kLeftMargin = 34, kRightMargin = 12, kTopMargin = 6, kBottomMargin = 14;
+constexpr qint64 kShortestSpanMs = 2 * 60 * 1000;
 
 QString axisText(double value) {
   return std::fabs(value) >= 100 ? QString::number(value, 'f', 0) : QString::number(value, 'g', 3);
@@ -61,10 +62,12 @@ void HistoryPlot::paintEvent(QPaintEvent*) {
 
   const auto [low, high] = valueRange();
   const auto yOf = [&, low = low, high = high](double v) { return area.bottom() - (v - low) / (high - low) * area.height(); };
-  const qint64 start = nowMs_ - ReadingHistory::kSpanMs;
-  const auto xOf = [&](qint64 at) {
-    return area.left() + static_cast<double>(at - start) / ReadingHistory::kSpanMs * area.width();
-  };
+  // The axis runs back to the oldest reading kept (at most an hour), so that a
+  // short history still spreads across the plot.
+  const qint64 oldest = points_.empty() ? nowMs_ : points_.front().atMs;
+  const qint64 span = std::clamp(nowMs_ - oldest, kShortestSpanMs, ReadingHistory::kSpanMs);
+  const qint64 start = nowMs_ - span;
+  const auto xOf = [&](qint64 at) { return area.left() + static_cast<double>(at - start) / span * area.width(); };
 
   // Grid: every 15 minutes across, three values up.
   painter.setPen(QPen(QColor(225, 229, 236), 1));
@@ -78,11 +81,14 @@ void HistoryPlot::paintEvent(QPaintEvent*) {
     const double y = yOf(v);
     painter.drawText(QRectF(0, y - 6, kLeftMargin - 3, 12), Qt::AlignRight | Qt::AlignVCenter, axisText(v));
   }
-  const QStringList minutes = {QStringLiteral("-60"), QStringLiteral("-45"), QStringLiteral("-30"),
-                               QStringLiteral("-15"), QStringLiteral("now")};
-  for (int i = 0; i < minutes.size(); ++i) {
+  for (int i = 0; i <= 4; ++i) {
     const double x = area.left() + area.width() * i / 4;
-    painter.drawText(QRectF(x - 16, area.bottom() + 1, 32, kBottomMargin - 1), Qt::AlignCenter, minutes[i]);
+    const double minutesAgo = static_cast<double>(span) * (4 - i) / 4 / 60000.0;
+    const QString text = i == 4 ? QStringLiteral("now")
+                                : u'-' + QString::number(minutesAgo, 'f', minutesAgo < 10 ? 1 : 0) + u'm';
+    const QRectF box = i == 4 ? QRectF(x - 28, area.bottom() + 1, 28 + kRightMargin, kBottomMargin - 1)
+                              : QRectF(x - 18, area.bottom() + 1, 36, kBottomMargin - 1);
+    painter.drawText(box, i == 4 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter, text);
   }
 
   const auto threshold = [&](std::optional<double> value, const QColor& colour) {

@@ -124,7 +124,7 @@ SettingsPages::SettingsPages(QWidget* parent) : QWidget(parent) {
   // General.
   QWidget* general = pages_[kGeneral];
   QGroupBox* monitor = frame(QStringLiteral("MONITOR"), general, QRect(10, 10, 270, 80));
-  label(QStringLiteral("Period Time (Sec)"), monitor, QRect(14, 34, 120, 20));
+  plain(label(QStringLiteral("Period Time (Sec)"), monitor, QRect(14, 34, 120, 20)));
   period = upDown(monitor, QRect(150, 32, 90, 24), kMinMonitorPeriod, kMaxMonitorPeriod, true);
   period->setObjectName(QStringLiteral("UpDownPeriod"));
   watchdogFrame = frame(QStringLiteral("WATCH DOG"), general, QRect(300, 10, 272, 80));
@@ -135,8 +135,9 @@ SettingsPages::SettingsPages(QWidget* parent) : QWidget(parent) {
   QGroupBox* tools = frame(QStringLiteral("SYSTEM TOOLS"), general, QRect(10, 104, 562, 80));
   systemInfo = button(QStringLiteral("System Info..."), tools, QRect(20, 34, 150, 28), "CmdSystemInfo");
   systemEvents = button(QStringLiteral("System Events..."), tools, QRect(190, 34, 150, 28), "CmdSystemEvents");
-  plain(label(QStringLiteral("Opened in the server's web console."), tools, QRect(356, 38, 200, 20)))
-      ->setStyleSheet(QStringLiteral("color: #556;"));
+  QLabel* where = plain(label(QStringLiteral("Both open in the server's web console."), tools, QRect(356, 30, 190, 36)));
+  where->setWordWrap(true);
+  where->setStyleSheet(QStringLiteral("color: #556;"));
   plain(label(QStringLiteral("The monitor period is how often the console reads every sensor; the watchdog "
                              "time-out is how long the server may stop answering before the board resets it."),
               general, QRect(14, 200, 556, 40)))
@@ -178,10 +179,10 @@ SettingsPages::SettingsPages(QWidget* parent) : QWidget(parent) {
   QGroupBox* oec = frame(QStringLiteral("OEC"), automatic, QRect(10, 104, 562, 180));
   QGroupBox* duration = frame(QStringLiteral("Duration"), oec, QRect(14, 24, 250, 64));
   plain(duration);
-  label(QStringLiteral("Hour"), duration, QRect(10, 28, 34, 20));
+  plain(label(QStringLiteral("Hour"), duration, QRect(10, 28, 34, 20)));
   oecHours = upDown(duration, QRect(44, 26, 80, 24), 0, kMaxOecHours, false);
   oecHours->setObjectName(QStringLiteral("UpDownHour"));
-  label(QStringLiteral("Minute"), duration, QRect(132, 28, 44, 20));
+  plain(label(QStringLiteral("Minute"), duration, QRect(132, 28, 44, 20)));
   oecMinutes = upDown(duration, QRect(178, 26, 60, 24), 0, 59, false);
   oecMinutes->setObjectName(QStringLiteral("UpDownMinute"));
   plain(label(QStringLiteral("Filename:"), oec, QRect(280, 44, 70, 22)));

@@ -64,7 +64,7 @@ def pcb(svg):
         svg.add(f'<path d="M 60 {y} h 120 l 12 12 h 140 l 10 -10 h 180" fill="none" stroke="#2a7d55" '
                 f'stroke-width="1" opacity="0.55"/>')
     for x, y in ((16, 16), (WIDTH - 16, 16), (16, HEIGHT - 16), (WIDTH - 16, HEIGHT - 16), (300, 250),
-                 (16, 250), (WIDTH - 16, 300)):
+                 (16, 296), (WIDTH - 16, 180)):
         svg.add(f'<circle cx="{x}" cy="{y}" r="6" fill="#d8c27a" stroke="#8a7a40" stroke-width="1.5"/>'
                 f'<circle cx="{x}" cy="{y}" r="2.6" fill="#dfe5ee"/>')
 
@@ -141,7 +141,7 @@ def dimms(svg, x, y, count, length):
         svg.rect(xi + 3, y + 4, 4, length - 8, "#44474d")
         svg.rect(xi - 1, y - 6, 12, 7, "#f2f2ee", "#9b9b95")
         svg.rect(xi - 1, y + length - 1, 12, 7, "#f2f2ee", "#9b9b95")
-    svg.text(x, y + length + 18, "DIMM 1" + "-" + str(count), 6)
+    svg.text(x, y - 10, "DIMM 1" + "-" + str(count), 6)
 
 
 def power_connector(svg, x, y, rails):
