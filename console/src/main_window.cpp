@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include <QCursor>
+#include <QScreen>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 #include "about_screen.h"
 #include "board_view.h"
 #include "busy_pointer.h"
+#include "mini_window.h"
 #include "picture_menu.h"
 #include "reading_text.h"
 #include "reading_views.h"
@@ -53,6 +57,15 @@ MainWindow::MainWindow(EngineClient& engine, ConsoleState& state, bool defaultsN
   connect(&powerUpPoll_, &QTimer::timeout, this, &MainWindow::powerUpPollTick);
   connect(&rebootPoll_, &QTimer::timeout, this, &MainWindow::rebootPollTick);
   preFormLoad(defaultsNeeded);
+  connect(tray_.get(), &TrayIcon::menuRequested, this, &MainWindow::showTrayMenu);
+  MiniWindow::Hooks miniHooks{[this] { return monitoring_; },
+                              [this] {
+                                if (panel_->animationRunning()) panel_->spinFAN2();
+                              },
+                              [this] { showTrayMenu(); }, [this] { restoreMainWindow(); }};
+  mini_ = std::make_unique<MiniWindow>(table_, std::move(miniHooks));
+  connect(this, &MainWindow::miniWindowEnabled, mini_.get(), &QWidget::setEnabled);
+  mini_->show();
 }
 
 MainWindow::~MainWindow() { stopWorkerForGood(); }
@@ -138,6 +151,7 @@ void MainWindow::preFormLoad(bool defaultsNeeded) {
   if (defaultsNeeded) setDefaults();
 
   views_->setSelectedSlot(0);
+  miniMenuText_ = QStringLiteral("Disable MiniWin");
   state_.watchdogSupported = engine_.getWatchdog() != 0;
   if (state_.watchdogSupported) engine_.putWatchdog();
   strips_.setSwitch(HeaderSwitch::kWatchDog, false);
@@ -236,6 +250,10 @@ void MainWindow::navigate(int entry) {
 
 void MainWindow::comEnableMonitorClick() {
   if (monitoring_) {
+    if (mini_) {
+      mini_->stopScrolling();
+      mini_->initFrmTip();
+    }
     monitoring_ = false;
     strips_.setSwitch(HeaderSwitch::kMonitor, false);
     strips_.setLamp(false);
@@ -248,6 +266,10 @@ void MainWindow::comEnableMonitorClick() {
   }
   if (settings_.readingLogEnabled != 0 && !readingLog_.open(settings_.readingLogName)) {
     qWarning("osmconsole: warning: cannot open the reading log");
+  }
+  if (mini_) {
+    mini_->initFrmTip();
+    if (mini_->widthTwips() > 1000) mini_->startScrolling();
   }
   monitoring_ = true;
   strips_.setSwitch(HeaderSwitch::kMonitor, true);
@@ -320,6 +342,7 @@ void MainWindow::exitSequence() {
     oec_.stop();
     tray_->remove();
     state_.trayIconInstalled = false;
+    if (mini_) mini_->close();
     for (int poll = 0; poll < kExitPolls && worker_->running(); ++poll) QThread::msleep(kExitPollMs);
   }
   hide();
@@ -334,7 +357,71 @@ void MainWindow::closeMainWindow() {
   oec_.stop();
   tray_->remove();
   state_.trayIconInstalled = false;
+  mini_.reset();
   hide();
+}
+
+void MainWindow::restoreMainWindow() {
+  if (isMinimized()) showNormal();
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+QVector<TrayMenuItem> MainWindow::trayMenuItems() {
+  const auto restoreOn = [this](int entry) {
+    return [this, entry] {
+      restoreMainWindow();
+      navigate(entry);
+      if (entry == kMenuMonitor) views_->showTab(views_->currentTab());
+    };
+  };
+  return {
+      {1, QStringLiteral("About Orlan System Monitor"), false, restoreOn(kMenuAbout)},
+      {0, {}, true, {}},
+      {2, miniMenuText_, false, [this] { toggleMiniWindow(); }},
+      {3, QStringLiteral("System Monitor"), false, restoreOn(kMenuMonitor)},
+      {4, QStringLiteral("General Setting"), false, restoreOn(kMenuSettings)},
+      {5, QStringLiteral("Scope"), false, restoreOn(kMenuBoardView)},
+      {6, QStringLiteral("Change Server"), false,
+       [this] {
+         tray_->remove();
+         state_.trayIconInstalled = false;
+         emit changeServerRequested();
+       }},
+      {0, {}, true, {}},
+      {7, QStringLiteral("Exit Orlan System Monitor"), false,
+       [this] {
+         tray_->remove();
+         exitSequence();
+       }},
+  };
+}
+
+void MainWindow::showTrayMenu() {
+  if (trayMenu_) trayMenu_->close();
+  trayMenu_ = new TrayMenu(QStringLiteral("Connect"), trayMenuItems());
+  const QPoint pointer = QCursor::pos();
+  QScreen* screen = QGuiApplication::screenAt(pointer);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  trayMenu_->popUp(pointer, screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768));
+}
+
+void MainWindow::toggleMiniWindow() {
+  if (miniMenuText_ != QLatin1String("Disable MiniWin")) {
+    miniMenuText_ = QStringLiteral("Disable MiniWin");
+    if (!mini_) return;  // the window is being unloaded
+    mini_->initFrmTip();
+    if (monitoring_) mini_->startScrolling();
+    mini_->show();
+  } else {
+    miniMenuText_ = QStringLiteral("Enable MiniWin");
+    if (trayMenu_) trayMenu_->close();
+    if (mini_) {
+      mini_->stopScrolling();
+      mini_->close();
+    }
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -21,10 +22,12 @@
 #include "reading_history.h"
 #include "reading_log.h"
 #include "sensor_table.h"
+#include "tray_menu.h"
 
 namespace osm::console {
 
 class AboutScreen;
+class MiniWindow;
 class BoardViewScreen;
 class PictureMenu;
 class ReadingScreen;
@@ -99,6 +102,15 @@ class MainWindow : public QMainWindow {
   void readServerList();
   void deleteServersRequested();
 
+  // Tray menu and mini window.
+  QVector<TrayMenuItem> trayMenuItems();
+  void showTrayMenu();
+  TrayMenu* openTrayMenu() const { return trayMenu_; }
+  void toggleMiniWindow();
+  QString miniMenuText() const { return miniMenuText_; }
+  MiniWindow* miniWindow() const { return mini_.get(); }
+  void restoreMainWindow();
+
   int visibleScreen() const;
   const SensorTable& sensorTable() const { return table_; }
   SensorTable& sensorTable() { return table_; }
@@ -165,6 +177,9 @@ class MainWindow : public QMainWindow {
   int powerDownTicks_ = 0, powerUpTicks_ = 0, rebootTicks_ = 0;
   int rebootState_ = 0;
   bool powerLocked_ = false;
+  std::unique_ptr<MiniWindow> mini_;
+  QString miniMenuText_;
+  QPointer<TrayMenu> trayMenu_;
 
   PictureMenu* menu_ = nullptr;
   AboutScreen* about_ = nullptr;
