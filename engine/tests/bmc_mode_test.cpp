@@ -5,20 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "boardsim_process.h"
-#include "engine.h"
-#include "fake_hardware.h"
+#include "engine_on_bmc.h"
 #include "ipmi/transport.h"
 #include "procedures.h"
 
 namespace osm::engine {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The fakes for the hardware and action libraries; the real update library.
 class BmcModeLoader final : public LibraryLoader {
@@ -33,55 +27,17 @@ class BmcModeLoader final : public LibraryLoader {
   DynamicLibraryLoader real_;
 };
 
-std::string le32(uint32_t v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-                     static_cast<char>(v >> 24)};
-}
-
-class BmcModeTest : public ::testing::Test {
+class BmcModeTest : public testing::EngineOnBmc {
  protected:
-  BmcModeTest()
-      : sim_(boardsim::testing::BoardSimProcess::fromFile(OSM_SOURCE_DIR "/boards/BMC01/board.sim")),
-        dir_(fs::temp_directory_path() / ("osm-bmc-mode-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
+  BmcModeTest() : sim_(boardsim::testing::BoardSimProcess::fromFile(OSM_SOURCE_DIR "/boards/BMC01/board.sim")) {
     ::setenv("OSM_IPMI", sim_.deviceSetting().c_str(), 1);
     ::setenv("OSM_FWBURN_SETTLE_MS", "0", 1);
-    testing::installFake(&fake_);
-    fake_.flags = {{0x01, {0, 1, 0, 0}}};  // mail on CPU1 Temp
-    engine_ = std::make_unique<Engine>(EngineEnvironment{.dataDir = dir_.string(),
-                                                         .loader = loader_,
-                                                         .clock = clock_,
-                                                         .log = log_,
-                                                         .bmcTransport = ipmi::openTransport(sim_.deviceSetting()),
-                                                         .hostLookup = [] { return HostIdentity{"srv", {}}; }});
-    engine_->startup();
+    startEngine(ipmi::openTransport(sim_.deviceSetting()), loader_);
   }
-  ~BmcModeTest() override {
-    engine_->shutdown();
-    engine_.reset();
-    testing::installFake(nullptr);
-    fs::remove_all(dir_);
-  }
-
-  std::string alertLog() {
-    std::ifstream in(dir_ / kAlertLogFileName);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  SensorState stateOf(uint8_t number) {
-    for (const SensorState& s : engine_->sensorStates())
-      if (s.sensorNumber == number) return s;
-    return {};
-  }
+  ~BmcModeTest() override { stopEngine(); }
 
   boardsim::testing::BoardSimProcess sim_;
-  fs::path dir_;
-  testing::FakeHardware fake_;
   BmcModeLoader loader_;
-  testing::FixedClock clock_;
-  testing::CapturingLog log_;
-  std::unique_ptr<Engine> engine_;
 };
 
 TEST_F(BmcModeTest, ReloadPollAndAnAlertFromTheBmcsReadings) {
@@ -105,22 +61,22 @@ TEST_F(BmcModeTest, EventLogAndInventoryThroughGetListData) {
   ASSERT_EQ(engine_->bmc()->readEventLog(), 0);
   ASSERT_EQ(engine_->bmc()->readInventory(), 0);
   EngineProcedures p(*engine_);
-  EXPECT_EQ(p.getListData(0x04110000).data, le32(5));
+  EXPECT_EQ(p.getListData(0x04110000).data, testing::le32(5));
   // Newest first: the last entry read (the intrusion, sensor 42h) is item 1.
   const std::string newest = p.getListData(0x04120001).data;
   ASSERT_EQ(newest.size(), 16u);
   EXPECT_EQ(static_cast<uint8_t>(newest[11]), 0x42);
   EXPECT_EQ(p.getListData(0x04120006).result, 232);
-  EXPECT_EQ(p.getListData(0x01121000).data, le32(3));  // chassis: type and two fields
+  EXPECT_EQ(p.getListData(0x01121000).data, testing::le32(3));  // chassis: type and two fields
   EXPECT_EQ(p.getListData(0x01123003).data, "17");
   EXPECT_EQ(p.getListData(0x01133006).data, "2025/05/04 21:30:00");
-  EXPECT_EQ(p.getListData(0x01141000).data, le32(7));
+  EXPECT_EQ(p.getListData(0x01141000).data, testing::le32(7));
   EXPECT_EQ(p.getListData(0x01143007).data, "Orlan Systems");
 
   // A new event from outside is read at the next event log read.
   sim_.ctlText({"bmc", "sel-add", "00000200000000200004010171590055"});
   ASSERT_EQ(engine_->bmc()->readEventLog(), 0);
-  EXPECT_EQ(p.getListData(0x04110000).data, le32(6));
+  EXPECT_EQ(p.getListData(0x04110000).data, testing::le32(6));
 }
 
 TEST_F(BmcModeTest, WatchdogArmsAndDisarmsTheBmcs) {

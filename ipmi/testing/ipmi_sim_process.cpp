@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -74,6 +75,7 @@ IpmiSimProcess::IpmiSimProcess() {
             "  console 127.0.0.1 " + std::to_string(consolePort_) + "\n"
             "  user 2 true \"osm\" \"osmpass\" admin 10 none md2 md5 straight\n");
   std::filesystem::create_directory(dir_ / "state");
+  std::filesystem::create_directory(dir_ / "sdr-cache");
   const std::string conf = (dir_ / "lan.conf").string(), state = (dir_ / "state").string();
   const std::string log = (dir_ / "ipmi_sim.log").string();
   pid_ = ::fork();
@@ -132,6 +134,18 @@ bool IpmiSimProcess::console(const std::string& command) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+std::string IpmiSimProcess::freeIpmi(const std::string& tool, const std::string& options) const {
+  const std::string command = tool + " -h 127.0.0.1:" + std::to_string(lanPort_) +
+                              " -u osm -p osmpass -l ADMIN -I 3 -W opensesspriv --driver-type=LAN_2_0 --quiet-cache"
+                              " --sdr-cache-directory=" + (dir_ / "sdr-cache").string() + " " + options + " 2>/dev/null";
+  std::string out;
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return out;
+  char buffer[4096];
+  while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+  return out;
 }
 
 }  // namespace osm::ipmi::testing

@@ -27,6 +27,9 @@ class IpmiSimProcess {
   uint16_t lanPort() const { return lanPort_; }
   // One console command (e.g. "sensor_set_value 0x20 0 1 90 1"); true when sent.
   bool console(const std::string& command) const;
+  // The output of one of FreeIPMI's tools (e.g. "ipmi-sel") run against this
+  // simulator with `options`; its SDR cache lives in the simulator's own folder.
+  std::string freeIpmi(const std::string& tool, const std::string& options = "") const;
 
  private:
   std::filesystem::path dir_;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -21,37 +20,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 class LanIpmiSim : public ::testing::Test {
  protected:
   LanIpmiSim()
-      : transport_(openTransport(sim_.transportSetting(), sim_.credentials())), bmc_(*transport_, nullptr) {
-    cacheDir_ = std::filesystem::temp_directory_path() / ("osm-sdr-cache-" + std::to_string(::getpid()));
-    std::filesystem::create_directory(cacheDir_);
-    std::filesystem::permissions(cacheDir_, std::filesystem::perms::owner_all);
-  }
-  ~LanIpmiSim() override { std::filesystem::remove_all(cacheDir_); }
-
-  // A FreeIPMI tool against the simulator, with a private SDR cache.
-  std::string freeIpmi(const std::string& tool, const std::string& options = "") {
-    return run(tool + " -h 127.0.0.1:" + std::to_string(sim_.lanPort()) +
-               " -u osm -p osmpass -l ADMIN -I 3 -W opensesspriv --driver-type=LAN_2_0 --quiet-cache --sdr-cache-directory=" +
-               cacheDir_.string() + " " + options + " 2>/dev/null");
-  }
+      : transport_(openTransport(sim_.transportSetting(), sim_.credentials())), bmc_(*transport_, nullptr) {}
 
   testing::IpmiSimProcess sim_;
   std::unique_ptr<Transport> transport_;
   BmcRequester bmc_;
-  std::filesystem::path cacheDir_;
 };
 
 double valueOf(const Bytes& record, uint8_t raw) {
@@ -69,7 +45,7 @@ TEST_F(LanIpmiSim, RepositoryAndReadingsAgreeWithIpmiSensors) {
   ASSERT_TRUE(sim_.console("sensor_set_value 0x20 0 1 90 1"));
   // ipmi-sensors: "ID,Name,Type,Reading,Units,Event" for every sensor it can read.
   std::map<std::string, std::string> theirs;
-  std::istringstream lines(freeIpmi("ipmi-sensors", "--no-header-output --comma-separated-output"));
+  std::istringstream lines(sim_.freeIpmi("ipmi-sensors", "--no-header-output --comma-separated-output"));
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> cells;
     std::istringstream fields(line);
@@ -102,13 +78,13 @@ TEST_F(LanIpmiSim, EventLogAndInventoryAgreeWithFreeIpmi) {
   ASSERT_TRUE(sim_.console("sensor_set_value 0x20 0 1 90 1"));  // logs the going-high events
   ASSERT_EQ(readEventLog(bmc_, saved, [&] { entries.clear(); }, [&](const SelEntryBytes& e) { entries.push_back(e); }),
             0);
-  const std::string sel = freeIpmi("ipmi-sel", "--no-header-output --comma-separated-output");
+  const std::string sel = sim_.freeIpmi("ipmi-sel", "--no-header-output --comma-separated-output");
   EXPECT_EQ(entries.size(), static_cast<size_t>(std::count(sel.begin(), sel.end(), '\n')));
   EXPECT_GT(entries.size(), 5u);
 
   InventoryLists lists;
   ASSERT_EQ(readInventory(bmc_, lists), 0);
-  const std::string fru = freeIpmi("ipmi-fru");
+  const std::string fru = sim_.freeIpmi("ipmi-fru");
   for (const auto* list : {&lists.chassis, &lists.board, &lists.product})
     for (size_t i = 1; i < list->size(); ++i) EXPECT_NE(fru.find(": " + (*list)[i] + "\n"), std::string::npos) << (*list)[i];
   // "2025/05/04 21:30:00" as FreeIPMI writes it: "05/04/25 - 21:30:00".
