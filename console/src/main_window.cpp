@@ -68,7 +68,11 @@ MainWindow::MainWindow(EngineClient& engine, ConsoleState& state, bool defaultsN
   mini_->show();
 }
 
-MainWindow::~MainWindow() { stopWorkerForGood(); }
+MainWindow::~MainWindow() {
+  // The tray menu is a window of its own whose items call back into this one.
+  if (trayMenu_) delete trayMenu_.data();
+  stopWorkerForGood();
+}
 
 void MainWindow::buildScreens() {
   auto* central = new QWidget(this);
