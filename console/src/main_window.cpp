@@ -216,7 +216,8 @@ void MainWindow::showScreen(int screen) {
 }
 
 void MainWindow::updateSwitchesEnabled() {
-  strips_.setSwitchEnabled(HeaderSwitch::kOec, settings_.oecHours != 0 || settings_.oecMinutes != 0);
+  // A power action keeps OEC shut until the server is back.
+  strips_.setSwitchEnabled(HeaderSwitch::kOec, !powerLocked_ && (settings_.oecHours != 0 || settings_.oecMinutes != 0));
   strips_.setSwitchEnabled(HeaderSwitch::kWatchDog, settings_.watchdogTimeout != 0 && state_.watchdogSupported);
 }
 
