@@ -2,6 +2,9 @@
 // and no exception ever crossing back. The library's state lives here: created
 // when the library is loaded, and on unload its threads are stopped and joined
 // before the code they run goes away (queued mails are dropped).
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -70,6 +73,13 @@ int MailSend3(const char* recipients, const char* body, const char* server) {
     std::fflush(stdout);
     return 1;
   });
+}
+
+int MailQueueState(int* queued, int* failedAttempts) {
+  const auto clamp = [](uint64_t n) { return static_cast<int>(std::min<uint64_t>(n, INT_MAX)); };
+  if (queued) *queued = clamp(services.mail.queuedForSending() + services.mail.waitingForRetry());
+  if (failedAttempts) *failedAttempts = clamp(services.mail.failedAttempts());
+  return 1;
 }
 
 int MailSend4(const char* sender, const char* recipients, const KivoMailContent* content,

@@ -87,6 +87,7 @@ void MailService::senderLoop(std::stop_token stop) {
     auto request = sendQueue_.popWaiting(stop, settings_.idlePoll);
     if (!request) continue;
     if (attempt(*request, stop) || stop.stop_requested()) continue;
+    failedAttempts_.fetch_add(1, std::memory_order_relaxed);
     try {
       retryQueue_.push(std::move(request));
     } catch (...) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,8 @@ class MailService {
   size_t waitingForRetry() const { return retryQueue_.size(); }
   // Mails refused because the queue was full, since the library was loaded.
   uint64_t refusedForRoom() const { return refusedForRoom_; }
+  // Queued attempts that did not deliver (each retry counts again).
+  uint64_t failedAttempts() const { return failedAttempts_.load(std::memory_order_relaxed); }
 
  private:
   void senderLoop(std::stop_token stop);
@@ -68,6 +71,7 @@ class MailService {
   bool refusing_ = false;
   std::mutex currentMutex_;
   std::unique_ptr<MailMessage> current_;
+  std::atomic<uint64_t> failedAttempts_{0};
   TrackedThreads oneOffSenders_;
   // Last, so that they stop before the queues they use go away.
   std::jthread sender_;

@@ -35,6 +35,10 @@ int SetWatchdogType(const char* name);
 /* Arms the watchdog with the low byte of count; bit 0 of flags counts in minutes. */
 int SetWatchdog(int count, int flags);
 int PutWatchdog(void);
+/* Beyond the original exports, for the engine's metrics: mails waiting in the
+ * send and retry queues, and failed delivery attempts since the library was
+ * loaded. Either pointer may be NULL. Always 1. */
+int MailQueueState(int* queued, int* failedAttempts);
 
 #ifdef __cplusplus
 }

@@ -27,6 +27,7 @@ class KvactLibrary {
     bind(KivoBeep, "KivoBeep");
     bind(KivoReboot, "KivoReboot");
     bind(KivoShutdown, "KivoShutdown");
+    bind(MailQueueState, "MailQueueState");
     bind(SetWatchdogType, "SetWatchdogType");
     bind(SetWatchdog, "SetWatchdog");
     bind(PutWatchdog, "PutWatchdog");
@@ -58,6 +59,7 @@ class KvactLibrary {
   decltype(&::KivoBeep) KivoBeep = nullptr;
   decltype(&::KivoReboot) KivoReboot = nullptr;
   decltype(&::KivoShutdown) KivoShutdown = nullptr;
+  decltype(&::MailQueueState) MailQueueState = nullptr;
   decltype(&::SetWatchdogType) SetWatchdogType = nullptr;
   decltype(&::SetWatchdog) SetWatchdog = nullptr;
   decltype(&::PutWatchdog) PutWatchdog = nullptr;

@@ -126,6 +126,10 @@ TEST_F(MailExports, MailDeliveredFirstTimeIsNeverRetried) {
   KvactLibrary lib;
   ASSERT_EQ(lib.MailSend3("ops@alerts.test", "once", "alerts.test"), 1);
   ASSERT_EQ(peer.waitForMessages(1, kLimit).size(), 1u);
+  int queued = -1, failed = -1;
+  ASSERT_EQ(lib.MailQueueState(&queued, &failed), 1);
+  EXPECT_EQ(queued, 0);
+  EXPECT_EQ(failed, 0);
   waitForARetryRound(lib);
   EXPECT_EQ(peer.connections(), 1u);
 }
@@ -152,6 +156,10 @@ TEST_F(MailExports, MailThatNeverGetsThroughIsTriedElevenTimesThenDropped) {
   ASSERT_TRUE(peer.waitForConnections(11, kLimit));
   waitForARetryRound(lib);
   EXPECT_EQ(peer.connections(), 11u);
+  // Every refused attempt counts (the marker's failures come on top).
+  int failed = 0;
+  ASSERT_EQ(lib.MailQueueState(nullptr, &failed), 1);
+  EXPECT_GE(failed, 11);
 }
 
 // A server that never answers holds the sender; the queue behind it is bounded

@@ -8,7 +8,8 @@
 
 namespace osm::console {
 
-// Numbers 1 to 26; any other number is a board the console does not support.
+// Numbers 1 to 26, and the host board's number (HOST, common/host_board_number.h);
+// any other number is a board the console does not support.
 std::optional<QString> boardModelId(int boardNumber);
 
 }  // namespace osm::console

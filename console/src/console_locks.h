@@ -30,8 +30,8 @@ class AutoResetEvent {
 
 struct ConsoleLocks {
   std::mutex mutex4Value;
-  std::mutex mutex4Param;
-  std::mutex mutex4Alarm;
+  std::timed_mutex mutex4Param;  // timed: the duty slider and OEC wait at most a few seconds
+  std::timed_mutex mutex4Alarm;
   AutoResetEvent exitThreadEvent;
 };
 

@@ -28,6 +28,7 @@ void ConsoleSession::enterMainWindow() {
   const std::optional<QString> stored = storedBoardId(path);
   const bool defaultsNeeded = !stored || *stored != state_.boardModelId;
   state_.trayIconInstalled = false;
+  if (window_ && window_->oec().running()) window_->oecSwitchClicked();
   if (window_ && window_->monitoring()) window_->comEnableMonitorClick();
   // The old window's worker is joined as the window goes.
   window_.reset();
@@ -35,6 +36,8 @@ void ConsoleSession::enterMainWindow() {
         qUtf8Printable(state_.boardModelId), defaultsNeeded ? ", settings set to their defaults" : "");
   window_ = std::make_unique<MainWindow>(engine_, state_, defaultsNeeded);
   connect(window_.get(), &MainWindow::exitRequested, this, &ConsoleSession::exitRequested);
+  // Queued: the window that asks may be replaced by the new logon.
+  connect(window_.get(), &MainWindow::changeServerRequested, this, &ConsoleSession::changeServer, Qt::QueuedConnection);
   if (state_.loginMinimised) {
     window_->shownMinimisedAtStart_ = true;
     window_->showMinimized();

@@ -40,6 +40,14 @@ class SectionReader {
     return ok;
   }
 
+  // A number its control could never show counts as a damaged file.
+  bool number(int& value, int low, int high) {
+    int parsed = 0;
+    if (!number(parsed) || parsed < low || parsed > high) return false;
+    value = parsed;
+    return true;
+  }
+
  private:
   QFile& file_;
 };
@@ -89,16 +97,18 @@ bool readSettingsFile(const QString& path, ConsoleSettings& settings) {
     }
   }
   if (reader.find(QStringLiteral("<Log File>"))) {
-    if (!reader.number(settings.readingLogEnabled)) return false;
+    if (!reader.number(settings.readingLogEnabled, 0, 1)) return false;
     settings.readingLogName = reader.line();
   }
   if (reader.find(QStringLiteral("<OEC Setting>"))) {
-    if (!reader.number(settings.oecHours) || !reader.number(settings.oecMinutes)) return false;
+    if (!reader.number(settings.oecHours, 0, kMaxOecHours) || !reader.number(settings.oecMinutes, 0, 59)) return false;
     settings.oecFileName = reader.line();
-    if (!reader.number(settings.oecAutomaticThresholds) || !reader.number(settings.thresholdPercentage)) return false;
+    if (!reader.number(settings.oecAutomaticThresholds, 0, 1) || !reader.number(settings.thresholdPercentage, 0, 100)) {
+      return false;
+    }
   }
   if (reader.find(QStringLiteral("<Watch Dog>"))) {
-    if (!reader.number(settings.watchdogTimeout)) return false;
+    if (!reader.number(settings.watchdogTimeout, 0, kMaxWatchdogTimeout)) return false;
   }
   return true;
 }

@@ -24,6 +24,8 @@ struct ConsoleSettings {
 inline constexpr int kMinMonitorPeriod = 0;
 inline constexpr int kMaxMonitorPeriod = 30;
 inline constexpr int kMailHistoryKeptFromFile = 25;
+inline constexpr int kMaxWatchdogTimeout = 314;
+inline constexpr int kMaxOecHours = 10000;
 
 QString settingsFilePath(const QString& serverAddress);
 
@@ -32,8 +34,9 @@ QString settingsFilePath(const QString& serverAddress);
 std::optional<QString> storedBoardId(const QString& path);
 
 // Reads the sections it finds into `settings` (a missing section keeps its
-// values). False on a line that does not convert to its number, or when the
-// file cannot be opened: the caller then uses the defaults.
+// values). A period outside 0 to 30 is brought inside. False on a line that
+// does not convert to its number or holds a number its setting cannot take,
+// or when the file cannot be opened: the caller then uses the defaults.
 bool readSettingsFile(const QString& path, ConsoleSettings& settings);
 
 // The whole file; false when it could not be written.

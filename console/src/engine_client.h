@@ -50,10 +50,29 @@ class EngineClient {
   // Readings.
   virtual int getSensorValue(int index, double& value) = 0;
   virtual int getFanDuty(int index, std::uint8_t& duty) = 0;
+
+  // Changes: thresholds and flags of one sensor, the records committed, the fan duty.
+  virtual int setSensorLimit(int index, double upper, double lower) = 0;
+  virtual int commitSdr() = 0;
+  virtual int setSensorFlags(int index, const AlertFlags& flags) = 0;
+  virtual int setFanPwm(int index, std::uint8_t first, std::uint8_t second) = 0;
+
+  // Mail, alert history, automatic fan control, watchdog.
+  virtual int setEmailAddress(const std::string& address, const std::string& server) = 0;
+  virtual int testEmailSetting(const std::string& address, const std::string& server) = 0;
+  // The local file the alert history was copied into.
+  virtual int getAlertLogFromFile(std::string& path) = 0;
+  virtual int clearAlertLogFile() = 0;
+  virtual int setAutoPwm(int on) = 0;
+  virtual int setWatchdog(int minutes) = 0;
+
+  // Power actions on the server.
+  virtual int kivoShutdown() = 0;
+  virtual int kivoReboot() = 0;
 };
 
 // The client library itself.
-class LibraryEngineClient final : public EngineClient {
+class LibraryEngineClient : public EngineClient {
  public:
   int setServer(const std::string& user, const std::string& domain, const std::string& password,
                 const std::string& server) override;
@@ -74,6 +93,18 @@ class LibraryEngineClient final : public EngineClient {
   int putWatchdog() override;
   int getSensorValue(int index, double& value) override;
   int getFanDuty(int index, std::uint8_t& duty) override;
+  int setSensorLimit(int index, double upper, double lower) override;
+  int commitSdr() override;
+  int setSensorFlags(int index, const AlertFlags& flags) override;
+  int setFanPwm(int index, std::uint8_t first, std::uint8_t second) override;
+  int setEmailAddress(const std::string& address, const std::string& server) override;
+  int testEmailSetting(const std::string& address, const std::string& server) override;
+  int getAlertLogFromFile(std::string& path) override;
+  int clearAlertLogFile() override;
+  int setAutoPwm(int on) override;
+  int setWatchdog(int minutes) override;
+  int kivoShutdown() override;
+  int kivoReboot() override;
 };
 
 // The host part of a server text that may carry ":port".

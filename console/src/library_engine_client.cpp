@@ -99,4 +99,43 @@ int LibraryEngineClient::putWatchdog() { return PutWatchdog(); }
 int LibraryEngineClient::getSensorValue(int index, double& value) { return GetSensorValueByNum(index, &value); }
 int LibraryEngineClient::getFanDuty(int index, std::uint8_t& duty) { return GetFanDutyByNum(index, &duty); }
 
+int LibraryEngineClient::setSensorLimit(int index, double upper, double lower) {
+  return SetSensorLimitbyNum(index, upper, lower);
+}
+int LibraryEngineClient::commitSdr() { return CommitSDR(); }
+int LibraryEngineClient::setSensorFlags(int index, const AlertFlags& f) {
+  return SetSensorFlagByNum(index, f.beep, f.mail, f.reboot, f.powerDown);
+}
+int LibraryEngineClient::setFanPwm(int index, std::uint8_t first, std::uint8_t second) {
+  return SetFanPWMByNum(index, first, second);
+}
+
+// Each string travels as 8-bit text with its number of bytes.
+int LibraryEngineClient::setEmailAddress(const std::string& address, const std::string& server) {
+  return SetEmailAddress(address.c_str(), static_cast<int>(address.size()), server.c_str(),
+                         static_cast<int>(server.size()));
+}
+int LibraryEngineClient::testEmailSetting(const std::string& address, const std::string& server) {
+  return TestEmailSetting(address.c_str(), static_cast<int>(address.size()), server.c_str(),
+                          static_cast<int>(server.size()));
+}
+
+int LibraryEngineClient::getAlertLogFromFile(std::string& path) {
+  constexpr int kPathBuffer = 512;
+  std::array<char, kPathBuffer + 1> buffer{};
+  int length = kPathBuffer;
+  const int result = GetAlertLogFromFile(buffer.data(), &length);
+  if (result == 1) {
+    if (length < 0) length = 0;
+    if (length > kPathBuffer) length = kPathBuffer;
+    path.assign(buffer.data(), static_cast<std::size_t>(length));
+  }
+  return result;
+}
+int LibraryEngineClient::clearAlertLogFile() { return ClearAlertLogFile(); }
+int LibraryEngineClient::setAutoPwm(int on) { return SetAutoPwm(1, on); }
+int LibraryEngineClient::setWatchdog(int minutes) { return SetWatchdog(minutes, 1); }
+int LibraryEngineClient::kivoShutdown() { return KivoShutdown(); }
+int LibraryEngineClient::kivoReboot() { return KivoReboot(); }
+
 }  // namespace osm::console

@@ -1,7 +1,11 @@
 #include "main_window.h"
 
+#include <QCursor>
+#include <QScreen>
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QDateTime>
 #include <QTabBar>
 #include <QTextBrowser>
@@ -10,14 +14,21 @@
 #include <mutex>
 
 #include "about_screen.h"
+#include "board_view.h"
 #include "busy_pointer.h"
+#include "mini_window.h"
 #include "picture_menu.h"
 #include "reading_text.h"
 #include "reading_views.h"
 #include "reading_worker.h"
 #include "screens.h"
+#include "flat_button.h"
+#include "settings_pages.h"
+#include "sensor_panel.h"
 #include "timed_message.h"
 #include "tray_icon.h"
+#include "user_files.h"
+#include "viewer.h"
 #include "twips.h"
 
 namespace osm::console {
@@ -41,10 +52,27 @@ MainWindow::MainWindow(EngineClient& engine, ConsoleState& state, bool defaultsN
   setFixedSize(px(10805), px(8400));
   monitorTimer_.setObjectName(QStringLiteral("TimerMonitor"));
   connect(&monitorTimer_, &QTimer::timeout, this, &MainWindow::monitorTick);
+  connect(&watchdogTimer_, &QTimer::timeout, this, &MainWindow::watchdogTick);
+  connect(&powerDownPoll_, &QTimer::timeout, this, &MainWindow::powerDownPollTick);
+  connect(&powerUpPoll_, &QTimer::timeout, this, &MainWindow::powerUpPollTick);
+  connect(&rebootPoll_, &QTimer::timeout, this, &MainWindow::rebootPollTick);
   preFormLoad(defaultsNeeded);
+  connect(tray_.get(), &TrayIcon::menuRequested, this, &MainWindow::showTrayMenu);
+  MiniWindow::Hooks miniHooks{[this] { return monitoring_; },
+                              [this] {
+                                if (panel_->animationRunning()) panel_->spinFAN2();
+                              },
+                              [this] { showTrayMenu(); }, [this] { restoreMainWindow(); }};
+  mini_ = std::make_unique<MiniWindow>(table_, std::move(miniHooks));
+  connect(this, &MainWindow::miniWindowEnabled, mini_.get(), &QWidget::setEnabled);
+  mini_->show();
 }
 
-MainWindow::~MainWindow() { stopWorkerForGood(); }
+MainWindow::~MainWindow() {
+  // The tray menu is a window of its own whose items call back into this one.
+  if (trayMenu_) delete trayMenu_.data();
+  stopWorkerForGood();
+}
 
 void MainWindow::buildScreens() {
   auto* central = new QWidget(this);
@@ -70,6 +98,36 @@ void MainWindow::buildScreens() {
   }
   connect(&strips_, &HeaderStrips::switchClicked, this, [this](HeaderSwitch which) {
     if (which == HeaderSwitch::kMonitor) comEnableMonitorClick();
+    if (which == HeaderSwitch::kOec) oecSwitchClicked();
+    if (which == HeaderSwitch::kWatchDog) watchdogSwitchClicked();
+  });
+  SettingsPages& pages = *settingsScreen_->pages();
+  connect(settingsScreen_->tabBar(), &QTabBar::currentChanged, this, &MainWindow::settingsTabClicked);
+  connect(settingsScreen_->applyButton(), &QAbstractButton::clicked, this, &MainWindow::applySettings);
+  connect(pages.deleteAddresses, &QAbstractButton::clicked, this, &MainWindow::deleteAddressRecords);
+  connect(pages.testMail, &QAbstractButton::clicked, this, &MainWindow::testEmailSetting);
+  connect(pages.retrieveHistory, &QAbstractButton::clicked, this, &MainWindow::retrieveAlertHistory);
+  connect(pages.clearHistory, &QAbstractButton::clicked, this, &MainWindow::clearAlertHistory);
+  connect(pages.openLog, &QAbstractButton::clicked, this, &MainWindow::openReadingLogFile);
+  connect(pages.openOec, &QAbstractButton::clicked, this, [this] {
+    const QString typed = settingsPages().oecFileName->text();
+    openTextFile(fileInProgramDirectory({}, typed.isEmpty() ? QStringLiteral("OECSavingFile") : typed));
+  });
+  connect(pages.systemInfo, &QAbstractButton::clicked, this, &MainWindow::showSystemInfo);
+  connect(pages.systemEvents, &QAbstractButton::clicked, this, &MainWindow::showSystemEvents);
+  connect(pages.powerDown, &QAbstractButton::clicked, this, &MainWindow::powerDownClicked);
+  connect(pages.powerOn, &QAbstractButton::clicked, this, &MainWindow::powerOnClicked);
+  connect(pages.reboot, &QAbstractButton::clicked, this, &MainWindow::rebootClicked);
+  connect(&pages, &SettingsPages::deleteServersRequested, this, &MainWindow::deleteServersRequested);
+  PanelContext context{engine_, table_, state_, [this]() -> ConsoleLocks& { return *locks_; },
+                       [this] { return monitoring_; },
+                       [this](int slot, double& value) { return readOneSensor(slot, &value); }, history_};
+  panel_ = new SensorPanel(std::move(context), central);
+  connect(boardView_, &BoardViewScreen::hotspotClicked, this, [this](int slot, QPoint pointer) {
+    panel_->showSensorPanel(slot, centralWidget()->mapFromGlobal(pointer));
+  });
+  connect(boardView_, &BoardViewScreen::bareBackgroundHovered, panel_, [this] {
+    if (panel_->isVisible()) panel_->hideSensorPanel();
   });
   receiver_ = new QLabel(central);
   receiver_->setObjectName(QStringLiteral("LabelReceiver"));
@@ -97,6 +155,7 @@ void MainWindow::preFormLoad(bool defaultsNeeded) {
   if (defaultsNeeded) setDefaults();
 
   views_->setSelectedSlot(0);
+  miniMenuText_ = QStringLiteral("Disable MiniWin");
   state_.watchdogSupported = engine_.getWatchdog() != 0;
   if (state_.watchdogSupported) engine_.putWatchdog();
   strips_.setSwitch(HeaderSwitch::kWatchDog, false);
@@ -105,6 +164,7 @@ void MainWindow::preFormLoad(bool defaultsNeeded) {
   strips_.setLamp(false);
   updateSwitchesEnabled();
   views_->setupTypeGrids();
+  boardView_->placeHotspots(table_);
   createWorker();
 }
 
@@ -156,11 +216,15 @@ void MainWindow::showScreen(int screen) {
 }
 
 void MainWindow::updateSwitchesEnabled() {
-  strips_.setSwitchEnabled(HeaderSwitch::kOec, settings_.oecHours != 0 || settings_.oecMinutes != 0);
+  // A power action keeps OEC shut until the server is back.
+  strips_.setSwitchEnabled(HeaderSwitch::kOec, !powerLocked_ && (settings_.oecHours != 0 || settings_.oecMinutes != 0));
   strips_.setSwitchEnabled(HeaderSwitch::kWatchDog, settings_.watchdogTimeout != 0 && state_.watchdogSupported);
 }
 
 void MainWindow::navigate(int entry) {
+  // During a power action the screens that talk to the engine stay shut.
+  if (powerLocked_ && (entry == kMenuMonitor || entry == kMenuBoardView)) return;
+  if (entry != kMenuBoardView) panel_->hideSensorPanel();
   switch (entry) {
     case kMenuAbout:
       showScreen(kAbout);
@@ -172,6 +236,7 @@ void MainWindow::navigate(int entry) {
       updateSwitchesEnabled();
       break;
     case kMenuSettings:
+      fillSettingsPages();
       showScreen(kSettings);
       updateSwitchesEnabled();
       break;
@@ -190,6 +255,10 @@ void MainWindow::navigate(int entry) {
 
 void MainWindow::comEnableMonitorClick() {
   if (monitoring_) {
+    if (mini_) {
+      mini_->stopScrolling();
+      mini_->initFrmTip();
+    }
     monitoring_ = false;
     strips_.setSwitch(HeaderSwitch::kMonitor, false);
     strips_.setLamp(false);
@@ -203,6 +272,10 @@ void MainWindow::comEnableMonitorClick() {
   if (settings_.readingLogEnabled != 0 && !readingLog_.open(settings_.readingLogName)) {
     qWarning("osmconsole: warning: cannot open the reading log");
   }
+  if (mini_) {
+    mini_->initFrmTip();
+    if (mini_->widthTwips() > 1000) mini_->startScrolling();
+  }
   monitoring_ = true;
   strips_.setSwitch(HeaderSwitch::kMonitor, true);
   strips_.setLamp(true);
@@ -215,7 +288,11 @@ void MainWindow::updateValueData() {
     const std::lock_guard lock(locks_->mutex4Value);
     for (int slot = 0; slot < table_.count; ++slot) table_[slot].displayText = table_[slot].publishedText;
   }
-  for (int slot = 0; slot < table_.count; ++slot) table_[slot].displayText = roundedForDisplay(table_[slot].displayText);
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (int slot = 0; slot < table_.count; ++slot) {
+    table_[slot].displayText = roundedForDisplay(table_[slot].displayText);
+    history_.addText(slot, now, table_[slot].displayText);
+  }
   if (readings_->isEnabled()) {
     const int tab = views_->currentTab();
     views_->freshSlider(tab);
@@ -223,14 +300,16 @@ void MainWindow::updateValueData() {
   }
 }
 
-int MainWindow::readOneSensor(int slot) {
+int MainWindow::readOneSensor(int slot, double* valueRead) {
   SensorSlot& sensor = table_[slot];
   double value = 0;
   int result = -1;
   {
     const std::lock_guard lock(locks_->mutex4Param);
+    if (panel_->animationRunning()) panel_->spinFAN2();
     result = engine_.getSensorValue(sensor.engineNumber, value);
   }
+  if (valueRead != nullptr) *valueRead = value;
   QString text = textAfterRead(result, value, sensor.unit, sensor.displayText, true);
   if (boardRulesApply(state_.boardModelId) && sensor.unit == QLatin1String("RPM")) {
     state_.automaticFan = loadAutomaticFan(engine_);
@@ -249,6 +328,7 @@ void MainWindow::monitorTick() {
   views_->freshSlider(views_->currentTab());
   tray_->setTip(readingsTip(table_));
   if (settings_.readingLogEnabled != 0) readingLog_.write(QDateTime::currentDateTime(), table_);
+  if (oec_.running()) oecSample();
 }
 
 void MainWindow::stopWorkerForGood() {
@@ -264,8 +344,10 @@ void MainWindow::exitSequence() {
     const BusyPointer busy;
     stopWorkerForGood();
     readingLog_.close();
+    oec_.stop();
     tray_->remove();
     state_.trayIconInstalled = false;
+    if (mini_) mini_->close();
     for (int poll = 0; poll < kExitPolls && worker_->running(); ++poll) QThread::msleep(kExitPollMs);
   }
   hide();
@@ -277,9 +359,74 @@ void MainWindow::closeMainWindow() {
   writeSettings();
   stopWorkerForGood();
   readingLog_.close();
+  oec_.stop();
   tray_->remove();
   state_.trayIconInstalled = false;
+  mini_.reset();
   hide();
+}
+
+void MainWindow::restoreMainWindow() {
+  if (isMinimized()) showNormal();
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+QVector<TrayMenuItem> MainWindow::trayMenuItems() {
+  const auto restoreOn = [this](int entry) {
+    return [this, entry] {
+      restoreMainWindow();
+      navigate(entry);
+      if (entry == kMenuMonitor) views_->showTab(views_->currentTab());
+    };
+  };
+  return {
+      {1, QStringLiteral("About Orlan System Monitor"), false, restoreOn(kMenuAbout)},
+      {0, {}, true, {}},
+      {2, miniMenuText_, false, [this] { toggleMiniWindow(); }},
+      {3, QStringLiteral("System Monitor"), false, restoreOn(kMenuMonitor)},
+      {4, QStringLiteral("General Setting"), false, restoreOn(kMenuSettings)},
+      {5, QStringLiteral("Scope"), false, restoreOn(kMenuBoardView)},
+      {6, QStringLiteral("Change Server"), false,
+       [this] {
+         tray_->remove();
+         state_.trayIconInstalled = false;
+         emit changeServerRequested();
+       }},
+      {0, {}, true, {}},
+      {7, QStringLiteral("Exit Orlan System Monitor"), false,
+       [this] {
+         tray_->remove();
+         exitSequence();
+       }},
+  };
+}
+
+void MainWindow::showTrayMenu() {
+  if (trayMenu_) trayMenu_->close();
+  trayMenu_ = new TrayMenu(QStringLiteral("Connect"), trayMenuItems());
+  const QPoint pointer = QCursor::pos();
+  QScreen* screen = QGuiApplication::screenAt(pointer);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  trayMenu_->popUp(pointer, screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768));
+}
+
+void MainWindow::toggleMiniWindow() {
+  if (miniMenuText_ != QLatin1String("Disable MiniWin")) {
+    miniMenuText_ = QStringLiteral("Disable MiniWin");
+    if (!mini_) return;  // the window is being unloaded
+    mini_->initFrmTip();
+    if (monitoring_) mini_->startScrolling();
+    mini_->show();
+  } else {
+    miniMenuText_ = QStringLiteral("Enable MiniWin");
+    if (trayMenu_) trayMenu_->close();
+    if (mini_) {
+      mini_->stopScrolling();
+      mini_->close();
+    }
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

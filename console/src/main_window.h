@@ -3,10 +3,12 @@
 // It owns what belongs to one logon: the console sensor table, the settings
 // read from the server's settings file, the locks and the reading worker.
 // Closing or minimising it only hides it; the exit entry ends the console.
+// The settings screen, OEC and the server page live in main_window_*.cpp.
 #pragma once
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -16,17 +18,23 @@
 #include "console_state.h"
 #include "engine_client.h"
 #include "header_strip.h"
+#include "oec_run.h"
+#include "reading_history.h"
 #include "reading_log.h"
 #include "sensor_table.h"
+#include "tray_menu.h"
 
 namespace osm::console {
 
 class AboutScreen;
+class MiniWindow;
 class BoardViewScreen;
 class PictureMenu;
 class ReadingScreen;
 class ReadingViews;
 class ReadingWorker;
+class SensorPanel;
+class SettingsPages;
 class SettingsScreen;
 class TrayIcon;
 
@@ -47,13 +55,61 @@ class MainWindow : public QMainWindow {
   void comEnableMonitorClick();
   bool monitoring() const { return monitoring_; }
   void updateValueData();
-  // A window-thread read of one sensor into its display text; the result.
-  int readOneSensor(int slot);
+  // A window-thread read of one sensor into its display text; the result
+  // (and the value read, when asked for).
+  int readOneSensor(int slot, double* value = nullptr);
   void monitorTick();
   void exitSequence();
   void closeMainWindow();
   // Saves the settings file; a failure is shown and the settings stay.
   void writeSettings();
+
+  // The settings screen.
+  void fillSettingsPages();
+  void settingsTabClicked(int tab);
+  void applySettings();
+  void deleteAddressRecords();
+  void testEmailSetting();
+  void retrieveAlertHistory();
+  void clearAlertHistory();
+  void openReadingLogFile();
+  void showSystemInfo();
+  void showSystemEvents();
+  void watchdogSwitchClicked();
+  void watchdogTick();
+  bool watchdogOn() const { return watchdogOn_; }
+  QTimer& watchdogTimer() { return watchdogTimer_; }
+  static constexpr int kWatchdogRenewMs = 40000;
+
+  // OEC.
+  void oecSwitchClicked();
+  void oecSample();
+  void autoSetThreshold();
+  const OecRun& oec() const { return oec_; }
+
+  // Server control and the server list.
+  void powerDownClicked();
+  void powerDownPollTick();
+  void powerOnClicked();
+  void powerUpPollTick();
+  void rebootClicked();
+  void rebootPollTick();
+  int rebootState() const { return rebootState_; }
+  bool powerLocked() const { return powerLocked_; }
+  QTimer& powerDownPoll() { return powerDownPoll_; }
+  QTimer& powerUpPoll() { return powerUpPoll_; }
+  QTimer& rebootPoll() { return rebootPoll_; }
+  void readServerList();
+  void deleteServersRequested();
+
+  // Tray menu and mini window.
+  QVector<TrayMenuItem> trayMenuItems();
+  void showTrayMenu();
+  TrayMenu* openTrayMenu() const { return trayMenu_; }
+  void toggleMiniWindow();
+  QString miniMenuText() const { return miniMenuText_; }
+  MiniWindow* miniWindow() const { return mini_.get(); }
+  void restoreMainWindow();
 
   int visibleScreen() const;
   const SensorTable& sensorTable() const { return table_; }
@@ -65,12 +121,23 @@ class MainWindow : public QMainWindow {
   HeaderStrips& headerStrips() { return strips_; }
   PictureMenu& pictureMenu() const { return *menu_; }
   TrayIcon& trayIcon() const { return *tray_; }
+  BoardViewScreen& boardView() const { return *boardView_; }
+  SensorPanel& sensorPanel() const { return *panel_; }
+  SettingsScreen& settingsScreen() const { return *settingsScreen_; }
+  SettingsPages& settingsPages() const;
+  const ReadingHistory& readingHistory() const { return history_; }
+  ConsoleState& state() { return state_; }
+  EngineClient& engine() { return engine_; }
   QTimer& monitorTimer() { return monitorTimer_; }
   QString receiverCaption() const { return receiver_->text(); }
   QString settingsPath() const { return settingsPath_; }
 
  signals:
   void exitRequested(int code);
+  // The login form again, for another server (after a power-down).
+  void changeServerRequested();
+  // The mini window follows the power actions.
+  void miniWindowEnabled(bool enabled);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -84,6 +151,10 @@ class MainWindow : public QMainWindow {
   void showScreen(int screen);
   void updateSwitchesEnabled();
   void stopWorkerForGood();
+  void stopOec();
+  bool serverAnswers();
+  void lockDownForPowerAction(bool rebooting);
+  void unlockAfterPowerAction();
 
   EngineClient& engine_;
   ConsoleState& state_;
@@ -98,6 +169,17 @@ class MainWindow : public QMainWindow {
   QTimer monitorTimer_;
   bool monitoring_ = false;
   bool shownMinimisedAtStart_ = false;
+  QTimer watchdogTimer_;
+  int watchdogTicks_ = 0;
+  bool watchdogOn_ = false;
+  OecRun oec_;
+  QTimer powerDownPoll_, powerUpPoll_, rebootPoll_;
+  int powerDownTicks_ = 0, powerUpTicks_ = 0, rebootTicks_ = 0;
+  int rebootState_ = 0;
+  bool powerLocked_ = false;
+  std::unique_ptr<MiniWindow> mini_;
+  QString miniMenuText_;
+  QPointer<TrayMenu> trayMenu_;
 
   PictureMenu* menu_ = nullptr;
   AboutScreen* about_ = nullptr;
@@ -105,9 +187,16 @@ class MainWindow : public QMainWindow {
   ReadingScreen* readings_ = nullptr;
   SettingsScreen* settingsScreen_ = nullptr;
   BoardViewScreen* boardView_ = nullptr;
+  SensorPanel* panel_ = nullptr;
+  ReadingHistory history_;
   QLabel* receiver_ = nullptr;  // hidden: "before read" / "after read"
 
   friend class ConsoleSession;
 };
+
+// The server history's temporary file: "<history>.tmp", with "1"s added while taken.
+QString temporaryHistoryName(const QString& historyPath);
+// Removes records first..last (numbered from 1, two lines each) through the temporary file.
+bool deleteServerRecords(const QString& historyPath, int firstRecord, int lastRecord);
 
 }  // namespace osm::console

@@ -6,10 +6,10 @@
 
 namespace osm::console {
 
-bool ReadingLog::open(const QString& name) {
+bool ReadingLog::open(const QString& name, bool append) {
   close();
   file_.setFileName(fileInProgramDirectory({}, name));
-  return file_.open(QIODevice::WriteOnly | QIODevice::Append);
+  return file_.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate));
 }
 
 void ReadingLog::close() {
@@ -22,15 +22,15 @@ QByteArray ReadingLog::sensorLine(const QString& displayText, const QString& nam
   return "  " + displayText.toUtf8() + QByteArray(blanks, ' ') + nameBytes + "\r\n";
 }
 
-void ReadingLog::write(const QDateTime& when, const SensorTable& table) {
-  if (!file_.isOpen()) return;
+bool ReadingLog::write(const QDateTime& when, const SensorTable& table) {
+  if (!file_.isOpen()) return false;
   const QLocale locale = QLocale::system();
-  file_.write((locale.toString(when.time(), QLocale::ShortFormat) + QStringLiteral("   ") +
-               locale.toString(when.date(), QLocale::ShortFormat))
-                  .toUtf8() +
-              "\r\n");
-  for (int slot = 0; slot < table.count; ++slot) file_.write(sensorLine(table[slot].displayText, table[slot].name));
-  file_.flush();
+  QByteArray block = (locale.toString(when.time(), QLocale::ShortFormat) + QStringLiteral("   ") +
+                      locale.toString(when.date(), QLocale::ShortFormat))
+                         .toUtf8() +
+                     "\r\n";
+  for (int slot = 0; slot < table.count; ++slot) block += sensorLine(table[slot].displayText, table[slot].name);
+  return file_.write(block) == block.size() && file_.flush();
 }
 
 }  // namespace osm::console

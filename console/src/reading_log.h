@@ -12,11 +12,13 @@ namespace osm::console {
 
 class ReadingLog {
  public:
-  // Opens program-directory/`name` for appending; false when it cannot.
-  bool open(const QString& name);
+  // Opens program-directory/`name` for appending (or from its start, emptied);
+  // false when it cannot.
+  bool open(const QString& name, bool append = true);
   void close();
   bool isOpen() const { return file_.isOpen(); }
-  void write(const QDateTime& when, const SensorTable& table);
+  // False when the lines could not be written.
+  bool write(const QDateTime& when, const SensorTable& table);
 
   // "  <reading><blanks to 16 bytes of name><name>" for one sensor.
   static QByteArray sensorLine(const QString& displayText, const QString& name);

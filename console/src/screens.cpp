@@ -11,6 +11,7 @@
 #include "flat_button.h"
 #include "header_strip.h"
 #include "reading_views.h"
+#include "settings_pages.h"
 
 namespace osm::console {
 
@@ -36,31 +37,13 @@ SettingsScreen::SettingsScreen(QWidget* parent) : StripScreen(parent) {
   tabs_->setExpanding(false);
   tabs_->move(10, HeaderStrip::kHeight + 8);
   tabs_->resize(tabs_->sizeHint());
+  pages_ = new SettingsPages(this);
+  pages_->setGeometry(10, tabs_->geometry().bottom() + 1, 582, 410);
+  pages_->setAutoFillBackground(true);
+  connect(tabs_, &QTabBar::currentChanged, pages_, &SettingsPages::showPage);
   apply_ = new FlatButton(QStringLiteral("Apply"), this);
   apply_->setObjectName(QStringLiteral("CmdApply"));
   apply_->setGeometry(493, 512, 90, 26);
-}
-
-BoardViewScreen::BoardViewScreen(QWidget* parent) : StripScreen(parent) {
-  picture_ = new QLabel(this);
-  picture_->setObjectName(QStringLiteral("PictureBoard"));
-  picture_->setAlignment(Qt::AlignCenter);
-  picture_->setGeometry(0, HeaderStrip::kHeight, 602, 560 - HeaderStrip::kHeight);
-}
-
-QString boardPictureDirectory() {
-  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/osm/boards"));
-}
-
-void BoardViewScreen::loadBoardPicture(const QString& boardModelId) {
-  for (const char* extension : {".svg", ".png", ".jpg"}) {
-    const QString file = boardPictureDirectory() + u'/' + boardModelId + QString::fromLatin1(extension);
-    if (QFileInfo::exists(file)) {
-      picture_->setPixmap(QPixmap(file));
-      return;
-    }
-  }
-  picture_->clear();
 }
 
 }  // namespace osm::console

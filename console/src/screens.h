@@ -1,5 +1,6 @@
 // The screens the picture menu switches between that carry the header strip:
-// readings (screen 1), settings (screen 2) and the board view (screen 3).
+// readings (screen 1) and settings (screen 2); the board view (screen 3) is
+// in board_view.h.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +15,7 @@ namespace osm::console {
 class FlatButton;
 class HeaderStrip;
 class ReadingViews;
+class SettingsPages;
 
 class StripScreen : public QWidget {
   Q_OBJECT
@@ -45,25 +47,13 @@ class SettingsScreen : public StripScreen {
   explicit SettingsScreen(QWidget* parent = nullptr);
   QTabBar* tabBar() const { return tabs_; }
   FlatButton* applyButton() const { return apply_; }
+  SettingsPages* pages() const { return pages_; }
 
  private:
   QTabBar* tabs_ = nullptr;
+  SettingsPages* pages_ = nullptr;
   FlatButton* apply_ = nullptr;
 };
 
-class BoardViewScreen : public StripScreen {
-  Q_OBJECT
- public:
-  explicit BoardViewScreen(QWidget* parent = nullptr);
-  // The board picture named by the model id, from the installed data directory.
-  void loadBoardPicture(const QString& boardModelId);
-  QLabel* picture() const { return picture_; }
-
- private:
-  QLabel* picture_ = nullptr;
-};
-
-// Where the installed board pictures are: share/osm/boards beside bin/.
-QString boardPictureDirectory();
 
 }  // namespace osm::console

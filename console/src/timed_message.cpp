@@ -14,7 +14,20 @@ MessageHook& hook() {
   return installed;
 }
 
+QuestionHook& questionHook() {
+  static QuestionHook installed;
+  return installed;
+}
+
 }  // namespace
+
+void setQuestionHook(QuestionHook installed) { questionHook() = std::move(installed); }
+
+bool askYesNo(QWidget* owner, const QString& title, const QString& text) {
+  if (questionHook()) return questionHook()(text);
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, owner);
+  return box.exec() == QMessageBox::Yes;
+}
 
 void setMessageHook(MessageHook installed) { hook() = std::move(installed); }
 

@@ -20,4 +20,10 @@ void showMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon = Q
 using MessageHook = std::function<void(const QString& text, int milliseconds)>;
 void setMessageHook(MessageHook hook);
 
+// A Yes/No question with the exclamation icon; true for Yes.
+bool askYesNo(QWidget* owner, const QString& title, const QString& text);
+// Tests answer instead of the user: while a hook is set it gives the answer.
+using QuestionHook = std::function<bool(const QString& text)>;
+void setQuestionHook(QuestionHook hook);
+
 }  // namespace osm::console

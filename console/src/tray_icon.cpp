@@ -19,6 +19,8 @@ void TrayIcon::install(const QString& tip) {
         window_->showNormal();
         window_->raise();
         window_->activateWindow();
+      } else if (reason == QSystemTrayIcon::Context) {
+        emit menuRequested();
       }
     });
   }

@@ -31,6 +31,10 @@ class TrayIcon : public QObject {
   void setTip(const QString& tip);
   QString tip() const;
 
+ signals:
+  // A right click on the icon: the console's own menu is wanted.
+  void menuRequested();
+
  private:
   QWidget* window_;
   std::unique_ptr<QSystemTrayIcon> icon_;

@@ -40,6 +40,9 @@ class FakeEngine : public EngineClient {
   std::uint8_t fanDuty = 5;
   int watchdog = 1;
   std::string mailAddress = "admin@example.org", mailServer = "mail.example.org";
+  int setLimitResult = 1, setFlagsResult = 1, setFanPwmResult = 1;
+  int alertLogResult = 1, clearAlertLogResult = 1;
+  std::string alertLogPath = "osmalert.log";
 
   void addSensor(FakeSensor sensor) {
     const std::lock_guard lock(mutex_);
@@ -77,6 +80,15 @@ class FakeEngine : public EngineClient {
   std::string lastUser() const {
     const std::lock_guard lock(mutex_);
     return lastUser_;
+  }
+  // The arguments of every call of one name, as "a,b,c" texts in order.
+  std::vector<std::string> arguments(const std::string& name) const {
+    const std::lock_guard lock(mutex_);
+    std::vector<std::string> result;
+    for (const auto& call : calls_) {
+      if (call.name == name) result.push_back(call.arguments);
+    }
+    return result;
   }
   void clearCalls() {
     const std::lock_guard lock(mutex_);
@@ -195,16 +207,69 @@ class FakeEngine : public EngineClient {
     duty = fanDuty;
     return 1;
   }
+  int setSensorLimit(int index, double upper, double lower) override {
+    record("SetSensorLimitbyNum", std::to_string(index) + ',' + number(upper) + ',' + number(lower));
+    return setLimitResult;
+  }
+  int commitSdr() override {
+    record("CommitSDR");
+    return 1;
+  }
+  int setSensorFlags(int index, const AlertFlags& f) override {
+    record("SetSensorFlagByNum", std::to_string(index) + ',' + std::to_string(f.beep) + ',' + std::to_string(f.mail) +
+                                     ',' + std::to_string(f.reboot) + ',' + std::to_string(f.powerDown));
+    return setFlagsResult;
+  }
+  int setFanPwm(int index, std::uint8_t first, std::uint8_t second) override {
+    record("SetFanPWMByNum", std::to_string(index) + ',' + std::to_string(first) + ',' + std::to_string(second));
+    return setFanPwmResult;
+  }
+  int setEmailAddress(const std::string& address, const std::string& server) override {
+    record("SetEmailAddress", address + ',' + server);
+    return 1;
+  }
+  int testEmailSetting(const std::string& address, const std::string& server) override {
+    record("TestEmailSetting", address + ',' + server);
+    return 1;
+  }
+  int getAlertLogFromFile(std::string& path) override {
+    record("GetAlertLogFromFile");
+    if (alertLogResult == 1) path = alertLogPath;
+    return alertLogResult;
+  }
+  int clearAlertLogFile() override {
+    record("ClearAlertLogFile");
+    return clearAlertLogResult;
+  }
+  int setAutoPwm(int on) override {
+    record("SetAutoPwm", std::to_string(on));
+    autoPwm = on;
+    return 1;
+  }
+  int setWatchdog(int minutes) override {
+    record("SetWatchdog", std::to_string(minutes));
+    return 1;
+  }
+  int kivoShutdown() override {
+    record("KivoShutdown");
+    return 1;
+  }
+  int kivoReboot() override {
+    record("KivoReboot");
+    return 1;
+  }
 
  private:
   struct Call {
     std::string name;
     Clock::time_point at;
+    std::string arguments;
   };
-  void record(const std::string& name) {
+  void record(const std::string& name, std::string arguments = {}) {
     const std::lock_guard lock(mutex_);
-    calls_.push_back({name, Clock::now()});
+    calls_.push_back({name, Clock::now(), std::move(arguments)});
   }
+  static std::string number(double value) { return QString::number(value, 'g', 10).toStdString(); }
   const FakeSensor* sensor(int index) const {
     if (index < 1 || index > static_cast<int>(sensors_.size())) return nullptr;
     return &sensors_[static_cast<std::size_t>(index - 1)];

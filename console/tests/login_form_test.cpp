@@ -224,6 +224,22 @@ class LoginFormTest : public QObject {
                                         "beta\r\n66-77-88-99-AA-BB\r\n"));
   }
 
+  void theHostBoardIsAcceptedBesideTheTable() {
+    writeHistory("");
+    FakeEngine engine;
+    engine.boardNumber = 50;  // the running machine's own board (mkmbconf --host)
+    ConsoleState state;
+    LoginForm form(engine, state);
+    Controls c(form);
+    c.server->setText("host1");
+    c.newLogin->click();
+    c.user->setText("admin");
+    c.password->setText("secret");
+    c.logOn->click();
+    QVERIFY(state.loggedOn);
+    QCOMPARE(state.boardModelId, QStringLiteral("HOST"));
+  }
+
   void wakeUpWithoutAnAddressSendsNothing() {
     writeHistory("far\r\n00-00-00-00-00-00\r\n");
     FakeEngine engine;

@@ -24,6 +24,7 @@ bool ActionLibraryBinding::bind(LibraryLoader& loader, std::string& error) {
     error = "lacks the export " + missing;
     return false;
   }
+  e.mailQueueState = reinterpret_cast<decltype(e.mailQueueState)>(library->symbol("MailQueueState"));
   library_ = std::move(library);
   entries_ = e;
   bound_ = true;
@@ -51,6 +52,13 @@ void ActionLibraryBinding::reboot() const {
 
 void ActionLibraryBinding::shutdown() const {
   if (entries_.kivoShutdown != nullptr) entries_.kivoShutdown();
+}
+
+std::optional<ActionLibraryBinding::MailQueue> ActionLibraryBinding::mailQueue() const {
+  if (entries_.mailQueueState == nullptr) return std::nullopt;
+  MailQueue queue;
+  if (entries_.mailQueueState(&queue.queued, &queue.failedAttempts) == 0) return std::nullopt;
+  return queue;
 }
 
 }  // namespace osm::engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kvact.h"
@@ -20,13 +21,20 @@ class ActionLibraryBinding {
     decltype(&::KivoBeep) kivoBeep = nullptr;
     decltype(&::KivoReboot) kivoReboot = nullptr;
     decltype(&::KivoShutdown) kivoShutdown = nullptr;
+    // Optional: a library without it still binds, and reports no mail queue.
+    decltype(&::MailQueueState) mailQueueState = nullptr;
+  };
+
+  struct MailQueue {
+    int queued = 0;
+    int failedAttempts = 0;
   };
 
   ActionLibraryBinding() = default;
   // Tests hand in entry points of their own.
   explicit ActionLibraryBinding(const Entries& entries) : entries_(entries), bound_(true) {}
 
-  // All four exports are required; with one missing nothing is bound.
+  // The four action exports are required; with one missing nothing is bound.
   bool bind(LibraryLoader& loader, std::string& error);
   void release();
   bool loaded() const { return bound_; }
@@ -36,6 +44,8 @@ class ActionLibraryBinding {
   void beep(int count) const;
   void reboot() const;
   void shutdown() const;
+  // Nothing when the library is not bound or lacks the export.
+  std::optional<MailQueue> mailQueue() const;
 
  private:
   std::unique_ptr<LoadedLibrary> library_;

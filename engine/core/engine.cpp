@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "host_board_number.h"
 #include "host_identity.h"
 
 namespace osm::engine {
@@ -53,7 +54,9 @@ void Engine::startup() {
   gates_ = EvaluationGates{};
   probeCapabilities();
   settings_.load();
-  fans_.start(gates_, env_.fanControlWaits);
+  const bool hostBoard = mode_ == EngineMode::kHardwareLibrary && boardModel_ == kHostBoardNumber;
+  if (hostBoard) env_.log.info("board HOST: its fans keep their own control (no automatic fan control)");
+  fans_.start(gates_, env_.fanControlWaits, !hostBoard);
   {
     std::lock_guard guard(eventMutex_);
     wakeSignalled_ = true;  // the first wait returns at once
@@ -66,6 +69,7 @@ void Engine::startup() {
     // while it has not changed).
     if (mode_ == EngineMode::kBmc) workWord_ |= kWorkReadSel | kWorkReadFru;
   }
+  publishSnapshot();
   env_.log.info("started in engine mode " + std::to_string(static_cast<uint32_t>(mode_)) + ", board model " +
                 std::to_string(boardModel_));
 }

@@ -21,6 +21,7 @@
 #include "engine_clock.h"
 #include "engine_locks.h"
 #include "engine_log.h"
+#include "engine_snapshot.h"
 #include "firmware_library_binding.h"
 #include "fan_controller.h"
 #include "hardware_library_binding.h"
@@ -105,6 +106,8 @@ class Engine {
   EvaluationGates gates() const { return gates_; }
   uint32_t workWord();
   std::vector<SensorState> sensorStates() { return sensors_.states(); }  // reading order
+  // What the last monitor cycle saw; never waits on the monitor or the hardware.
+  std::shared_ptr<const EngineSnapshot> snapshot() const { return snapshots_.latest(); }
   std::vector<Record> records() const { return sensors_.records().records(); }
   std::string settingsPath() const { return settings_.path(); }
 
@@ -143,6 +146,8 @@ class Engine {
   // BMC mode: false when the transport failed (the poll ends with `error`).
   bool readBmcSensor(SensorNode& node, int& error);
   EvaluationContext evaluationContext();
+  // Monitor thread (and start-up): copies what the engine holds into a new snapshot.
+  void publishSnapshot();
 
   EngineEnvironment env_;
   EngineLocks locks_;
@@ -159,6 +164,12 @@ class Engine {
   uint32_t workWord_ = 0;  // work-word lock
   bool reloadFailing_ = false;  // monitor thread only: report a failing reload once
   bool deviceSilent_ = false;   // monitor thread only: no sensor gave a reading at the last poll
+  // Monitor thread only: poll counts and timing for the snapshot.
+  uint64_t polls_ = 0;
+  uint64_t failedPolls_ = 0;
+  double lastPollSeconds_ = 0;
+  std::optional<double> lastSuccessfulPoll_;
+  SnapshotBoard snapshots_;
 
   // The wake and monitor stop events.
   std::mutex eventMutex_;

@@ -55,14 +55,16 @@ FanLevel levelOfDuty(uint8_t duty, const std::array<uint8_t, 4>& duties) {
 
 }  // namespace
 
-void FanController::start(const EvaluationGates& gates, FanControlWaits waits) {
+void FanController::start(const EvaluationGates& gates, FanControlWaits waits, bool laidOutForControl) {
   gates_ = gates;
+  laidOut_ = laidOutForControl;
+  if (!laidOut_) return;
   startup_ = std::jthread([this, waits](std::stop_token stop) { startupThread(stop, waits); });
 }
 
 void FanController::stop() {
   endStartupThread();
-  if (settings_.snapshot().autoPwm) restoreFullDrive();
+  if (laidOut_ && settings_.snapshot().autoPwm) restoreFullDrive();
 }
 
 void FanController::endStartupThread() {
@@ -207,6 +209,10 @@ void FanController::driveFan(uint8_t fanNumber, FanLevel level) {
 }
 
 int32_t FanController::setAutoPwm(bool on) {
+  if (!laidOut_) {
+    settings_.setAutoPwm(on);
+    return 0;
+  }
   if (!on) {
     restoreThresholds();
     settings_.setAutoPwm(false);

@@ -56,8 +56,11 @@ class FanController {
   FanController(const FanController&) = delete;
   FanController& operator=(const FanController&) = delete;
 
-  // Engine start-up, once the capability gates are known.
-  void start(const EvaluationGates& gates, FanControlWaits waits);
+  // Engine start-up, once the capability gates are known. A board whose
+  // records do not follow the fan-control layout (the running machine's own
+  // board: its fans keep the kernel's or firmware's control) is never driven:
+  // no start-up full drive, no control, SetAutoPwm only stores the setting.
+  void start(const EvaluationGates& gates, FanControlWaits waits, bool laidOutForControl = true);
   // Engine stop: ends the start-up thread; full speed when the setting is on.
   void stop();
 
@@ -100,6 +103,7 @@ class FanController {
 
   std::mutex pauseMutex_;
   std::condition_variable_any pauseSignal_;
+  bool laidOut_ = true;  // set before the start-up thread starts, then read only
   std::jthread startup_;
 };
 

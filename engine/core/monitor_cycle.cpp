@@ -28,6 +28,7 @@ void Engine::runMonitor() {
     watchdog_.pat();
     if (request & kWorkSuspend) continue;
     runCycle(request);
+    publishSnapshot();
   }
 }
 
@@ -86,7 +87,17 @@ void Engine::runCycle(uint32_t request) {
     reloadFailing_ = false;
     fans_.recordsReloaded();
   }
-  if ((request & kWorkPoll) && poll() != 0) return;
+  if (request & kWorkPoll) {
+    const auto began = std::chrono::steady_clock::now();
+    const int error = poll();
+    lastPollSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ++polls_;
+    if (error != 0) {
+      ++failedPolls_;
+      return;
+    }
+    lastSuccessfulPoll_ = static_cast<double>(env_.clock.nowSeconds());
+  }
   if ((request & kWorkReadSel) && bmc_ && bmc_->readEventLog() != 0) return;
   std::lock_guard guard(locks_.workWord);
   workWord_ = 0;
@@ -196,6 +207,41 @@ bool Engine::readBmcSensor(SensorNode& node, int& error) {
   if (!bytes) return false;
   node.state.reading = *bytes;
   return true;
+}
+
+void Engine::publishSnapshot() {
+  auto snapshot = std::make_shared<EngineSnapshot>();
+  snapshot->mode = static_cast<uint32_t>(mode_);
+  snapshot->boardModel = boardModel_;
+  snapshot->polls = polls_;
+  snapshot->failedPolls = failedPolls_;
+  snapshot->lastPollSeconds = lastPollSeconds_;
+  snapshot->lastSuccessfulPoll = lastSuccessfulPoll_;
+  if (const auto queue = actions_.mailQueue()) snapshot->mail = EngineSnapshot::MailQueue{queue->queued, queue->failedAttempts};
+  // Records first, then states: two short lock holds, never nested.
+  const std::vector<Record> records = sensors_.records().records();
+  std::vector<std::pair<SensorState, bool>> states = sensors_.withSensorsLocked([](std::vector<SensorNode>& nodes) {
+    std::vector<std::pair<SensorState, bool>> copies;
+    copies.reserve(nodes.size());
+    for (const SensorNode& node : nodes) copies.emplace_back(node.state, !node.unreadable);
+    return copies;
+  });
+  snapshot->sensors.reserve(states.size());
+  for (const auto& [state, readable] : states) {
+    // The sensor's full record, else its compact one; the last of a kind, as
+    // the record list's look-ups choose.
+    const Record* found = nullptr;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+      if (!sdr::isSensorRecord(*record) || sdr::sensorNumber(*record) != state.sensorNumber) continue;
+      if (sdr::recordType(*record) == sdr::kFullSensorRecord) {
+        found = &*record;
+        break;
+      }
+      if (found == nullptr) found = &*record;
+    }
+    snapshot->sensors.push_back(describeSensor(state, readable, found));
+  }
+  snapshots_.publish(std::move(snapshot));
 }
 
 // Runs with the state lock held: the mail settings are read under it.

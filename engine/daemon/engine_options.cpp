@@ -75,6 +75,8 @@ EngineConfigFile parseEngineConfig(std::istream& in) {
       config.tlsCertificate = std::move(value);
     } else if (key == "tls_key") {
       config.tlsKey = std::move(value);
+    } else if (key == "metrics_listen") {
+      config.metricsListen = std::move(value);
     } else if (key == "fan_control_waits") {
       config.fanControlWaits = std::move(value);
     } else {
@@ -92,6 +94,7 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
   bool configGiven = false;
   std::optional<std::string> listen;
   std::optional<std::string> runDir;
+  std::optional<std::string> metrics;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -105,6 +108,8 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
       }
     } else if ((arg == "--listen" || arg == "--run-dir") && i + 1 < args.size()) {
       (arg == "--listen" ? listen : runDir) = args[++i];
+    } else if (arg == "--metrics" && i + 1 < args.size()) {
+      metrics = args[++i];
     } else {
       error = "unknown or incomplete argument: " + arg;
       return std::nullopt;
@@ -142,6 +147,7 @@ std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>
   options.adminGroup = pick(std::nullopt, "OSM_ADMIN_GROUP", config.adminGroup, kDefaultAdministratorsGroup);
   options.tlsCertificate = pick(std::nullopt, "OSM_TLS_CERT", config.tlsCertificate, options.dataDir + "/osmdataengine.crt");
   options.tlsKey = pick(std::nullopt, "OSM_TLS_KEY", config.tlsKey, options.dataDir + "/osmdataengine.key");
+  options.metricsListen = pick(metrics, "OSM_METRICS", config.metricsListen, "");
   const std::string waits = pick(std::nullopt, "OSM_FAN_CONTROL_WAITS", config.fanControlWaits, "");
   if (!waits.empty()) {
     if (const std::optional<FanControlWaits> parsed = parseFanControlWaits(waits)) {

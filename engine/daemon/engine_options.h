@@ -34,6 +34,8 @@ struct EngineConfigFile {
   // fan_control_waits: milliseconds to full fan drive after start, then to
   // engaging automatic fan control ("10000,110000").
   std::optional<std::string> fanControlWaits;
+  // metrics_listen: host:port of the metrics endpoint; unset or empty for none.
+  std::optional<std::string> metricsListen;
   std::vector<std::string> problems;     // lines not understood
 };
 
@@ -52,11 +54,13 @@ struct EngineOptions {
   std::string tlsCertificate;  // $OSM_TLS_CERT, tls_cert
   std::string tlsKey;          // $OSM_TLS_KEY, tls_key
   FanControlWaits fanControlWaits;  // $OSM_FAN_CONTROL_WAITS, fan_control_waits
+  std::string metricsListen;  // --metrics, $OSM_METRICS, metrics_listen; empty: no endpoint
   std::vector<std::string> problems;  // reported once the log exists
   bool showHelp = false;
 };
 
-// Reads the command line (--data-dir DIR, --config FILE, --help), the
+// Reads the command line (--data-dir DIR, --config FILE, --listen, --run-dir,
+// --metrics, --help), the
 // environment and the configuration file. nullopt for a bad command line,
 // with `error` saying why.
 std::optional<EngineOptions> resolveEngineOptions(const std::vector<std::string>& args, std::string& error);

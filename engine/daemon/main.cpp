@@ -17,6 +17,7 @@
 #include "engine_options.h"
 #include "engine_service.h"
 #include "ipmi/transport.h"
+#include "metrics_server.h"
 #include "rpc_server.h"
 
 namespace {
@@ -32,12 +33,14 @@ std::string usage() {
   const std::string config = kDefaultConfigPath;
   const std::string runDir = osm::kDefaultRunDir;
   return "usage: osmdataengine [--data-dir DIR] [--config FILE] [--listen HOST:PORT] [--run-dir DIR]\n"
+         "                     [--metrics HOST:PORT]\n"
          "  --data-dir DIR  board configuration, settings and alert log (else $OSM_DATA_DIR, else " +
          dataDir + ")\n"
          "  --config FILE   platform settings (default " + config + "; may be missing)\n"
          "  --listen ADDR   remote calls over TLS (else $OSM_LISTEN, else " + defaultListenAddress() +
          "; empty: none)\n"
-         "  --run-dir DIR   the local socket's directory (else $OSM_RUN_DIR, else " + runDir + "; empty: none)\n";
+         "  --run-dir DIR   the local socket's directory (else $OSM_RUN_DIR, else " + runDir + "; empty: none)\n"
+         "  --metrics ADDR  Prometheus metrics at http://ADDR/metrics (else $OSM_METRICS; default none)\n";
 }
 
 sigset_t stopSignals() {
@@ -97,7 +100,22 @@ int run(const EngineOptions& options, EngineLog& log) {
                                  .administratorsGroup = options.adminGroup,
                                  .tlsCertificate = options.tlsCertificate,
                                  .tlsKey = options.tlsKey});
-  service.setHooks([&rpc] { rpc.start(); }, [&rpc] { rpc.stop(); });
+  osm::engine::metrics::MetricsServer metrics([&engine] { return engine.snapshot(); });
+  const auto startServers = [&] {
+    rpc.start();
+    if (options.metricsListen.empty()) return;
+    std::string error;
+    if (metrics.start(options.metricsListen, error)) {
+      log.info("metrics at http://" + options.metricsListen.substr(0, options.metricsListen.rfind(':')) + ":" +
+               std::to_string(metrics.port()) + "/metrics");
+    } else {
+      log.error(error + ": no metrics");
+    }
+  };
+  service.setHooks(startServers, [&] {
+    metrics.stop();
+    rpc.stop();
+  });
   if (!service.start()) {
     log.error("cannot create the worker thread");
     return EXIT_FAILURE;

@@ -20,6 +20,13 @@ std::optional<double> rawToValue(uint8_t raw, sdr::RecordBytes record) {
   return (f.m * x + f.b * std::pow(10.0, f.offsetExponent)) * std::pow(10.0, f.resultExponent);
 }
 
+std::optional<double> rawToShownValue(uint8_t raw, sdr::RecordBytes record) {
+  constexpr double kSecondsPerMinute = 60.0;
+  std::optional<double> value = rawToValue(raw, record);
+  if (value && sdr::isFanPerSecond(record)) *value *= kSecondsPerMinute;
+  return value;
+}
+
 std::optional<uint8_t> valueToRaw(double value, sdr::RecordBytes record) {
   const ConversionFactors f = decodeConversionFactors(record);
   if (!f.linear || f.analogFormat == ipmi::AnalogFormat::None || f.m == 0) return std::nullopt;

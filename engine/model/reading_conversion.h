@@ -21,6 +21,10 @@ ConversionFactors decodeConversionFactors(sdr::RecordBytes record);
 // Fails for a record without an analog reading (format 3).
 std::optional<double> rawToValue(uint8_t raw, sdr::RecordBytes record);
 
+// The value as the console shows it: rawToValue, with fans counted per second
+// turned into revolutions per minute.
+std::optional<double> rawToShownValue(uint8_t raw, sdr::RecordBytes record);
+
 // Fails for a non-linear record, format 3, a zero M, or a value that no raw
 // number can stand for.
 std::optional<uint8_t> valueToRaw(double value, sdr::RecordBytes record);

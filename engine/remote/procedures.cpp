@@ -19,12 +19,6 @@ bool isServedType(uint8_t sensorType) {
          sensorType == sdr::kSensorTypeFan;
 }
 
-std::optional<double> convertForShow(uint8_t raw, sdr::RecordBytes record) {
-  std::optional<double> value = rawToValue(raw, record);
-  if (value && sdr::isFanPerSecond(record)) *value *= kSecondsPerMinute;
-  return value;
-}
-
 int32_t flagOf(uint16_t mask) { return (mask & kCriticalMask) != 0 ? 1 : 0; }
 
 uint16_t withFlag(uint16_t mask, int32_t flag) {
@@ -126,7 +120,7 @@ int32_t EngineProcedures::getSensorValue(int32_t index, std::optional<double>& v
   if (!state) return 0;
   const std::optional<Record> record = engine_.sensors().records().findFullRecord(state->sensorNumber);
   if (!record) return 0;
-  const std::optional<double> converted = convertForShow(state->raw(), *record);
+  const std::optional<double> converted = rawToShownValue(state->raw(), *record);
   if (!converted) return 0;
   value = *converted;
   return isServedType(sdr::byteAt(*record, sdr::kSensorType)) ? 1 : 0;
@@ -159,8 +153,8 @@ int32_t EngineProcedures::getSensorUnit(int32_t index, int32_t capacity, std::st
 int32_t EngineProcedures::getSensorLimit(int32_t index, std::optional<std::pair<double, double>>& limits) {
   const std::optional<Record> record = engine_.sensors().fullRecordAt(index);
   if (!record) return 0;
-  const std::optional<double> up = convertForShow(sdr::byteAt(*record, sdr::kUpperCritical), *record);
-  const std::optional<double> low = convertForShow(sdr::byteAt(*record, sdr::kLowerCritical), *record);
+  const std::optional<double> up = rawToShownValue(sdr::byteAt(*record, sdr::kUpperCritical), *record);
+  const std::optional<double> low = rawToShownValue(sdr::byteAt(*record, sdr::kLowerCritical), *record);
   if (!up || !low) return 0;
   limits = std::pair(*up, *low);
   return isServedType(sdr::byteAt(*record, sdr::kSensorType)) ? 1 : 0;

@@ -14,11 +14,13 @@
 namespace osm::engine {
 namespace {
 
-// The fakes for the hardware and action libraries; the real update library.
+// The fakes for the hardware and action libraries; the real update library,
+// by its path: under the address sanitizer dlopen runs from the sanitizer's
+// runtime, which does not search the test's RUNPATH.
 class BmcModeLoader final : public LibraryLoader {
  public:
   std::unique_ptr<LoadedLibrary> load(const char* fileName, std::string& error) override {
-    if (std::string(fileName) == kFirmwareLibraryName) return real_.load(fileName, error);
+    if (std::string(fileName) == kFirmwareLibraryName) return real_.load(OSM_FWBURN_LIBRARY, error);
     return fakes_.load(fileName, error);
   }
 

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "testing/wait_until.h"
+#include "engine_process.h"
 #include "boardsim_process.h"
 #include "dns_peer.h"
 #include "smtp_peer.h"
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using boardsim::testing::BoardSimProcess;
+using testing::EngineProcess;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,60 +44,6 @@ size_t countOf(const std::string& text, const std::string& what) {
 }
 
 using ::osm::testing::waitUntil;
-
-// One osmdataengine process with an environment of the test's choosing.
-class EngineProcess {
- public:
-  EngineProcess(const fs::path& binary, const fs::path& dataDir, const fs::path& logFile,
-                const std::vector<std::string>& environment)
-      : log_(logFile) {
-    // No remote calls: the monitoring is what runs here.
-    std::vector<std::string> args = {binary.string(), "--data-dir", dataDir.string(), "--config",
-                                     (logFile.parent_path() / "absent.conf").string(), "--listen", "",
-                                     "--run-dir", ""};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TZ"}) {
-      if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
-    }
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-  }
-  ~EngineProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  std::string log() const { return readFile(log_); }
-  bool waitForLog(const std::string& text, std::chrono::milliseconds limit = 60s) const {
-    return waitUntil([&] { return log().find(text) != std::string::npos; }, limit);
-  }
-  // SIGTERM, then waits up to `limit`; the exit status, or -1 when it did not end in time.
-  int stop(std::chrono::milliseconds limit = 60s) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const bool ended = waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
-    if (!ended) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  fs::path log_;
-  pid_t pid_ = -1;
-};
 
 class EngineDaemonTest : public ::testing::Test {
  protected:

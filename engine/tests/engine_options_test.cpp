@@ -52,6 +52,17 @@ TEST_F(EngineOptionsTest, CommandLineThenEnvironmentThenFileThenDefault) {
   EXPECT_EQ(defaults->problems.size(), 1u);
 }
 
+TEST_F(EngineOptionsTest, MetricsAreOffUnlessAskedFor) {
+  EXPECT_EQ(resolve({})->metricsListen, "");
+  std::ofstream(config_) << "metrics_listen = 127.0.0.1:9353\n";
+  EXPECT_EQ(resolve({})->metricsListen, "127.0.0.1:9353");
+  ::setenv("OSM_METRICS", "[::1]:9353", 1);
+  EXPECT_EQ(resolve({})->metricsListen, "[::1]:9353");
+  EXPECT_EQ(resolve({"--metrics", "127.0.0.1:0"})->metricsListen, "127.0.0.1:0");
+  ::unsetenv("OSM_METRICS");
+  EXPECT_TRUE(resolve({})->problems.empty());
+}
+
 TEST_F(EngineOptionsTest, BadArgumentsAndConfigurationLines) {
   std::string error;
   EXPECT_FALSE(resolveEngineOptions({"--data-dir"}, error));

@@ -21,7 +21,8 @@ class BoardWatchdog {
 };
 
 // "W83627HF" and "W83627HF_2" select the W83627HF watchdog, "PC87417" the PC87417
-// one (ignoring case); any other name selects none.
+// one, "LINUX" the running machine's kernel watchdog device (ignoring case); any
+// other name selects none.
 std::unique_ptr<BoardWatchdog> selectWatchdog(std::string_view name, SmbDevice& device);
 
 }  // namespace osm::hw

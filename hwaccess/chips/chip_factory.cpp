@@ -5,6 +5,7 @@
 
 #include "adm1027.h"
 #include "chip_params.h"
+#include "hwmon_chip.h"
 #include "intel_xeon.h"
 #include "it8712.h"
 #include "kvmbsp.h"
@@ -27,7 +28,7 @@ struct ChipType {
   std::unique_ptr<HwMonitor> (*create)(SmbDevice&);
 };
 
-constexpr std::array<ChipType, 8> kChipTypes = {{
+constexpr std::array<ChipType, 9> kChipTypes = {{
     {"W83627HF", make<W83627hf>},
     {"W83627HF_2", make<W83627hfLpc>},
     {"W83782D", make<W83782d>},
@@ -36,6 +37,7 @@ constexpr std::array<ChipType, 8> kChipTypes = {{
     {"IT8712", make<It8712>},
     {"N87366", make<N87366>},
     {"KVMBSP", make<Kvmbsp>},
+    {kHwmonChipType, make<HwmonChip>},  // the running machine's own monitors, through libsensors
 }};
 
 }  // namespace

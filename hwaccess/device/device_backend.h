@@ -17,7 +17,8 @@ class DeviceBackend {
   virtual bool control(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output) = 0;
 };
 
-// Opens a backend from its setting: "sim:PATH" or "linux". Anything else, an empty
+// Opens a backend from its setting: "sim:PATH", "linux" or "host" (the running
+// machine's kernel hardware monitors, no bus or port request). Anything else, an empty
 // setting included, opens nothing.
 std::unique_ptr<DeviceBackend> openDeviceBackend(std::string_view setting);
 

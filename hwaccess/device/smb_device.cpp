@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host_backend.h"
 #include "linux_backend.h"
 #include "request_layout.h"
 #include "sim_backend.h"
@@ -13,6 +14,7 @@ namespace osm::hw {
 std::unique_ptr<DeviceBackend> openDeviceBackend(std::string_view setting) {
   if (setting.starts_with("sim:")) return openSimBackend(std::string(setting.substr(4)));
   if (setting == "linux") return openLinuxBackend();
+  if (setting == "host") return openHostBackend();
   return nullptr;
 }
 

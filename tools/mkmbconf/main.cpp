@@ -1,7 +1,10 @@
 // mkmbconf -o OUT NUMBER=CONFIGFILE [NUMBER=CONFIGFILE ...]
+// mkmbconf --host DIR [--include PATTERN ...] [--exclude PATTERN ...]
 //
 // Builds a board record file from board configuration files, each stored under
-// the board number the driver reports for that board.
+// the board number the driver reports for that board; or, with --host, the
+// running machine's own board configuration and record file from its kernel
+// hardware monitors, ready for `OSM_SMB_DEVICE=host osmdataengine --data-dir DIR`.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,10 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "config_writer.h"
+#include "host_board.h"
+#include "host_board_number.h"
+#include "linux_watchdog.h"
 #include "board_record.h"
 #include "board_record_conversion.h"
 #include "board_section_reader.h"
@@ -24,7 +31,10 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: mkmbconf -o OUT NUMBER=CONFIGFILE [NUMBER=CONFIGFILE ...]\n";
+constexpr const char* kUsage =
+    "usage: mkmbconf -o OUT NUMBER=CONFIGFILE [NUMBER=CONFIGFILE ...]\n"
+    "       mkmbconf --host DIR [--include PATTERN ...] [--exclude PATTERN ...]\n"
+    "         PATTERN: a glob on CHIP/INPUT (\"coretemp-*/temp*\") or on the input's label\n";
 
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,9 +67,82 @@ std::vector<uint8_t> payloadOf(std::string_view text) {
   return osm::hw::encodeBoardRecord(osm::hw::recordFromBoard(*board, *sensors));
 }
 
+bool writeRecordFile(const std::string& path, const std::map<uint32_t, std::vector<uint8_t>>& payloads) {
+  const auto file = osm::hw::encodeRecordFile(payloads);
+  return file && osm::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+}
+
+const char* kindWord(osm::hw::HwmonKind kind) {
+  switch (kind) {
+    case osm::hw::HwmonKind::kTemperature: return "C";
+    case osm::hw::HwmonKind::kVoltage: return "V";
+    case osm::hw::HwmonKind::kFan: return "RPM";
+  }
+  return "";
+}
+
+// --host DIR [--include P] [--exclude P]: exit 0 when written, 3 when the
+// machine has no sensor to take, 1 when a file cannot be written, 2 for usage.
+int hostBoard(int argc, char** argv) {
+  std::string dir;
+  osm::mkmbconf::HostRules rules;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (i + 1 >= argc) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    if (arg == "--host") {
+      dir = argv[++i];
+    } else if (arg == "--include") {
+      rules.include.emplace_back(argv[++i]);
+    } else if (arg == "--exclude") {
+      rules.exclude.emplace_back(argv[++i]);
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  const auto session = osm::hw::SensorsSession::acquire();
+  if (!session) {
+    std::fputs("mkmbconf: libsensors cannot start (its configuration in /etc/sensors3.conf?)\n", stderr);
+    return 1;
+  }
+  std::vector<std::string> notes;
+  const auto inputs = osm::mkmbconf::selectHostInputs(osm::mkmbconf::discoverHostInputs(*session), rules, notes);
+  const auto host = osm::mkmbconf::buildHostBoard(inputs, notes);
+  for (const std::string& note : notes) std::fprintf(stderr, "mkmbconf: %s\n", note.c_str());
+  if (host.sensors.count() == 0) {
+    std::fputs("mkmbconf: this machine shows no temperature, voltage or fan libsensors can read\n", stderr);
+    return 3;
+  }
+  const std::string config = dir + "/mbconfig.txt";
+  const std::string records = dir + "/mbconf";
+  if (!osm::hw::saveConfiguration(config, *host.board, host.sensors)) {
+    std::fprintf(stderr, "mkmbconf: cannot write %s\n", config.c_str());
+    return 1;
+  }
+  const std::map<uint32_t, std::vector<uint8_t>> payloads = {
+      {osm::kHostBoardNumber, osm::hw::encodeBoardRecord(osm::hw::recordFromBoard(*host.board, host.sensors))}};
+  if (!writeRecordFile(records, payloads)) {
+    std::fprintf(stderr, "mkmbconf: cannot write %s\n", records.c_str());
+    return 1;
+  }
+  std::size_t index = 0;
+  for (const auto& sensor : host.sensors.records()) {
+    const auto& input = inputs[index++];
+    std::printf("%2u  %-16s  %s  %s\n", sensor.number, sensor.name.c_str(), input.key().c_str(), kindWord(input.kind));
+  }
+  if (host.board->watchdog() != nullptr) std::printf("watchdog %s\n", osm::hw::linuxWatchdogDevice().c_str());
+  std::printf("board %s (number %u): %zu sensors on %zu chips in %s and %s\n", osm::kHostBoardModel,
+              osm::kHostBoardNumber, host.sensors.count(), host.board->chipCount(), config.c_str(), records.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--host") return hostBoard(argc, argv);
   std::string output;
   std::map<uint32_t, std::vector<uint8_t>> payloads;
   for (int i = 1; i < argc; ++i) {
@@ -91,9 +174,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  const auto file = osm::hw::encodeRecordFile(payloads);
-  if (!file || !osm::writeFileAtomically(output, std::string_view(reinterpret_cast<const char*>(file->data()),
-                                                                   file->size()))) {
+  if (!writeRecordFile(output, payloads)) {
     std::fprintf(stderr, "mkmbconf: cannot write %s\n", output.c_str());
     return 1;
   }

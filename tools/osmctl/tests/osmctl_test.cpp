@@ -23,6 +23,11 @@ struct Outcome {
   std::string output;  // stdout and stderr
 };
 
+// The full unwinder: OpenSSL has no frame pointers, and the suppression names a
+// frame below its allocator.
+constexpr const char* kLeakCheckOptions =
+    "LSAN_OPTIONS=print_suppressions=0:fast_unwind_on_malloc=0:suppressions=" OSM_LSAN_SUPPRESSIONS;
+
 class OsmctlTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -32,11 +37,6 @@ class OsmctlTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { harness_.reset(); }
   static std::string passwordFile() { return (harness_->configHome() / "password").string(); }
-
-  // The full unwinder: OpenSSL has no frame pointers, and the suppression names a
-  // frame below its allocator.
-  static constexpr const char* kLeakCheckOptions =
-      "LSAN_OPTIONS=print_suppressions=0:fast_unwind_on_malloc=0:suppressions=" OSM_LSAN_SUPPRESSIONS;
 
   // osmctl with the admin's credentials unless `login` says otherwise; stdin is not a terminal.
   static Outcome osmctl(const std::string& arguments, const std::string& login = "") {
@@ -142,8 +142,7 @@ TEST(OsmctlFiveSensors, FiveSensorsAreACountNotAFailure) {
   EngineHarness harness(fiveSensorBmc());
   harness.start();
   std::ofstream(harness.configHome() / "password") << "secret\n";
-  const std::string command = "LSAN_OPTIONS=print_suppressions=0:suppressions=" OSM_LSAN_SUPPRESSIONS " " OSM_OSMCTL
-                              " --server " + harness.server() + " --user admin --password-file " +
+  const std::string command = std::string(kLeakCheckOptions) + " " OSM_OSMCTL " --server " + harness.server() + " --user admin --password-file " +
                               (harness.configHome() / "password").string() + " --json ";
   const auto run = [&](const std::string& what) {
     std::string out;
@@ -169,8 +168,7 @@ namespace {
 
 std::string runLocal(const std::string& environment, const std::string& arguments) {
   std::string out;
-  const std::string command = environment + " LSAN_OPTIONS=print_suppressions=0:suppressions=" OSM_LSAN_SUPPRESSIONS
-                              " " OSM_OSMCTL " " + arguments + " </dev/null 2>&1; echo \"exit=$?\"";
+  const std::string command = environment + " " + kLeakCheckOptions + " " OSM_OSMCTL " " + arguments + " </dev/null 2>&1; echo \"exit=$?\"";
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
     while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) out += buffer;

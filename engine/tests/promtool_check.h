@@ -1,0 +1,41 @@
+// Runs Prometheus's own checker on an exposition: `promtool check metrics`
+// reads it on stdin; exit status 0 is clean, 3 lint problems, 1 errors.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace osm::engine::testing {
+
+struct PromtoolResult {
+  int exitStatus = -1;
+  std::string output;
+};
+
+inline PromtoolResult promtoolCheckMetrics(const std::string& exposition) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "osm-promtool-XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  std::ofstream(pattern, std::ios::binary) << exposition;
+  PromtoolResult result;
+  const std::string command = "promtool check metrics < '" + pattern + "' 2>&1";
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::remove(pattern);
+  return result;
+}
+
+}  // namespace osm::engine::testing
