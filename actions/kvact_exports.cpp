@@ -75,10 +75,11 @@ int MailSend3(const char* recipients, const char* body, const char* server) {
   });
 }
 
-int MailQueueState(int* queued, int* failedAttempts) {
+int MailQueueState(int* queued, int* failedAttempts, int* refusedForRoom) {
   const auto clamp = [](uint64_t n) { return static_cast<int>(std::min<uint64_t>(n, INT_MAX)); };
   if (queued) *queued = clamp(services.mail.queuedForSending() + services.mail.waitingForRetry());
   if (failedAttempts) *failedAttempts = clamp(services.mail.failedAttempts());
+  if (refusedForRoom) *refusedForRoom = clamp(services.mail.refusedForRoom());
   return 1;
 }
 

@@ -36,9 +36,10 @@ int SetWatchdogType(const char* name);
 int SetWatchdog(int count, int flags);
 int PutWatchdog(void);
 /* Beyond the original exports, for the engine's metrics: mails waiting in the
- * send and retry queues, and failed delivery attempts since the library was
- * loaded. Either pointer may be NULL. Always 1. */
-int MailQueueState(int* queued, int* failedAttempts);
+ * send and retry queues, failed delivery attempts, and mails refused because
+ * the queue was full, the last two since the library was loaded. Any pointer
+ * may be NULL. Always 1. */
+int MailQueueState(int* queued, int* failedAttempts, int* refusedForRoom);
 
 #ifdef __cplusplus
 }

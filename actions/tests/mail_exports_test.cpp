@@ -127,7 +127,7 @@ TEST_F(MailExports, MailDeliveredFirstTimeIsNeverRetried) {
   ASSERT_EQ(lib.MailSend3("ops@alerts.test", "once", "alerts.test"), 1);
   ASSERT_EQ(peer.waitForMessages(1, kLimit).size(), 1u);
   int queued = -1, failed = -1;
-  ASSERT_EQ(lib.MailQueueState(&queued, &failed), 1);
+  ASSERT_EQ(lib.MailQueueState(&queued, &failed, nullptr), 1);
   EXPECT_EQ(queued, 0);
   EXPECT_EQ(failed, 0);
   waitForARetryRound(lib);
@@ -158,7 +158,7 @@ TEST_F(MailExports, MailThatNeverGetsThroughIsTriedElevenTimesThenDropped) {
   EXPECT_EQ(peer.connections(), 11u);
   // Every refused attempt counts (the marker's failures come on top).
   int failed = 0;
-  ASSERT_EQ(lib.MailQueueState(nullptr, &failed), 1);
+  ASSERT_EQ(lib.MailQueueState(nullptr, &failed, nullptr), 1);
   EXPECT_GE(failed, 11);
 }
 
@@ -180,6 +180,10 @@ TEST_F(MailExports, TheQueueIsBoundedWhileTheServerDoesNotAnswer) {
     const std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(accepted, kQueueLimit);
     EXPECT_EQ(report, "kvact: the mail queue holds 5 mails: refusing new mails until it drains\n");
+    int queued = -1, refused = -1;
+    ASSERT_EQ(lib.MailQueueState(&queued, nullptr, &refused), 1);
+    EXPECT_EQ(queued, kQueueLimit);
+    EXPECT_EQ(refused, 20);
   }
   ::unsetenv("OSM_MAIL_QUEUE_LIMIT");
 }

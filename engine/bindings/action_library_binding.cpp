@@ -57,7 +57,7 @@ void ActionLibraryBinding::shutdown() const {
 std::optional<ActionLibraryBinding::MailQueue> ActionLibraryBinding::mailQueue() const {
   if (entries_.mailQueueState == nullptr) return std::nullopt;
   MailQueue queue;
-  if (entries_.mailQueueState(&queue.queued, &queue.failedAttempts) == 0) return std::nullopt;
+  if (entries_.mailQueueState(&queue.queued, &queue.failedAttempts, &queue.refusedForRoom) == 0) return std::nullopt;
   return queue;
 }
 

@@ -28,6 +28,7 @@ class ActionLibraryBinding {
   struct MailQueue {
     int queued = 0;
     int failedAttempts = 0;
+    int refusedForRoom = 0;
   };
 
   ActionLibraryBinding() = default;

@@ -40,6 +40,7 @@ struct EngineSnapshot {
   struct MailQueue {
     int queued = 0;
     int failedAttempts = 0;
+    int refusedForRoom = 0;  // mails the full queue refused
   };
   std::optional<MailQueue> mail;  // none without the action library's queue export
 };

@@ -217,7 +217,7 @@ void Engine::publishSnapshot() {
   snapshot->failedPolls = failedPolls_;
   snapshot->lastPollSeconds = lastPollSeconds_;
   snapshot->lastSuccessfulPoll = lastSuccessfulPoll_;
-  if (const auto queue = actions_.mailQueue()) snapshot->mail = EngineSnapshot::MailQueue{queue->queued, queue->failedAttempts};
+  if (const auto queue = actions_.mailQueue()) snapshot->mail = EngineSnapshot::MailQueue{queue->queued, queue->failedAttempts, queue->refusedForRoom};
   // Records first, then states: two short lock holds, never nested.
   const std::vector<Record> records = sensors_.records().records();
   std::vector<std::pair<SensorState, bool>> states = sensors_.withSensorsLocked([](std::vector<SensorNode>& nodes) {

@@ -131,6 +131,8 @@ std::string renderMetrics(const EngineSnapshot& snapshot) {
     out.family("osm_mail_failed_deliveries_total", "Delivery attempts of queued alert mails that failed.",
                MetricType::kCounter);
     out.sample("osm_mail_failed_deliveries_total", snapshot.mail->failedAttempts);
+    out.family("osm_mail_refused_total", "Alert mails refused because the mail queue was full.", MetricType::kCounter);
+    out.sample("osm_mail_refused_total", snapshot.mail->refusedForRoom);
   }
   out.family("osm_polls_total", "Polls of every sensor the monitor ran.", MetricType::kCounter);
   out.sample("osm_polls_total", static_cast<double>(snapshot.polls));

@@ -85,7 +85,7 @@ EngineSnapshot sampleSnapshot() {
   s.failedPolls = 1;
   s.lastPollSeconds = 0.0125;
   s.lastSuccessfulPoll = 1'800'000'000;
-  s.mail = EngineSnapshot::MailQueue{2, 5};
+  s.mail = EngineSnapshot::MailQueue{2, 5, 3};
   return s;
 }
 
@@ -107,6 +107,8 @@ TEST(EngineMetrics, SnapshotBecomesConventionalFamilies) {
       "osm_mail_queue_depth 2\n",
       "# TYPE osm_mail_failed_deliveries_total counter\n",
       "osm_mail_failed_deliveries_total 5\n",
+      "# TYPE osm_mail_refused_total counter\n",
+      "osm_mail_refused_total 3\n",
       "osm_polls_total 12\n",
       "osm_poll_failures_total 1\n",
       "osm_poll_duration_seconds 0.0125\n",
