@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QSvgRenderer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "board_view.h"
 #include "console_session.h"
+#include "console_test_setup.h"
 #include "fake_engine.h"
 #include "flat_button.h"
 #include "history_plot.h"
@@ -35,11 +35,7 @@ struct Fixture {
 
   Fixture() {
     testing::addBoardSensors(engine);
-    session.state().serverAddress = QStringLiteral("board");
-    session.state().boardModelId = QStringLiteral("BRD15");
-    session.state().loggedOn = true;
-    session.state().secondProcessor = true;
-    session.state().fanScale = true;
+    testing::logOnToFakeBoard(session.state(), QStringLiteral("board"));
     session.enterMainWindow();
     window().navigate(MainWindow::kMenuBoardView);
   }
@@ -79,13 +75,12 @@ QString partId(QString sensor) {
 class BoardViewTest : public QObject {
   Q_OBJECT
 
-  QTemporaryDir config_;
-  QStringList messages_;
+  testing::MessageCapture capture_;
+  QStringList& messages_ = capture_.messages;
 
  private slots:
   void initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-    setMessageHook([this](const QString& text, int) { messages_ << text; });
+    capture_.start();
   }
   void init() { messages_.clear(); }
 

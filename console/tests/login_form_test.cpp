@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include "console_test_setup.h"
 #include "fake_engine.h"
 #include "flat_button.h"
 #include "login_form.h"
@@ -62,13 +62,12 @@ struct Controls {
 class LoginFormTest : public QObject {
   Q_OBJECT
 
-  QTemporaryDir config_;
-  QStringList messages_;
+  testing::MessageCapture capture_;
+  QStringList& messages_ = capture_.messages;
 
  private slots:
   void initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-    setMessageHook([this](const QString& text, int) { messages_ << text; });
+    capture_.start();
   }
   void init() {
     messages_.clear();

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 
 #include "console_session.h"
 #include "console_settings.h"
+#include "console_test_setup.h"
 #include "fake_engine.h"
 #include "flat_button.h"
 #include "gauge.h"
@@ -51,13 +51,8 @@ QByteArray settingsNaming(const QByteArray& board, int period) {
          "\r\n<End Monitor Cycle>\r\n<Watch Dog>\r\n 20 \r\n<End WD>\r\nEnd Of File\r\n";
 }
 
-// A logged-on console state for the fake BRD15 board.
 void logOn(ConsoleState& state, const QString& server = QStringLiteral("srv")) {
-  state.serverAddress = server;
-  state.boardModelId = QStringLiteral("BRD15");
-  state.loggedOn = true;
-  state.secondProcessor = true;
-  state.fanScale = true;
+  testing::logOnToFakeBoard(state, server);
 }
 
 std::vector<std::chrono::milliseconds> gaps(const std::vector<FakeEngine::Clock::time_point>& times) {
@@ -89,13 +84,12 @@ void onLoginForm(std::function<void(LoginForm&)> act) {
 class MainWindowTest : public QObject {
   Q_OBJECT
 
-  QTemporaryDir config_;
-  QStringList messages_;
+  testing::MessageCapture capture_;
+  QStringList& messages_ = capture_.messages;
 
  private slots:
   void initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-    setMessageHook([this](const QString& text, int) { messages_ << text; });
+    capture_.start();
   }
   void init() { messages_.clear(); }
 

@@ -13,11 +13,11 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "console_session.h"
 #include "console_settings.h"
+#include "console_test_setup.h"
 #include "fake_engine.h"
 #include "flat_button.h"
 #include "main_window.h"
@@ -53,12 +53,7 @@ struct Fixture {
 
   explicit Fixture(const QString& server = QStringLiteral("srv"), const QByteArray& settingsFile = {}) {
     testing::addBoardSensors(engine);
-    ConsoleState& state = session.state();
-    state.serverAddress = server;
-    state.boardModelId = QStringLiteral("BRD15");
-    state.loggedOn = true;
-    state.secondProcessor = true;
-    state.fanScale = true;
+    testing::logOnToFakeBoard(session.state(), server);
     if (!settingsFile.isEmpty()) writeFile(settingsFilePath(server), settingsFile);
     session.enterMainWindow();
     window().navigate(MainWindow::kMenuSettings);
@@ -75,16 +70,15 @@ QByteArray boardFile(const QByteArray& rest) { return "<Motherboard Name>\r\nBRD
 class SettingsTest : public QObject {
   Q_OBJECT
 
-  QTemporaryDir config_;
-  QStringList messages_;
+  testing::MessageCapture capture_;
+  QStringList& messages_ = capture_.messages;
   QList<QUrl> opened_;
   bool viewerWorks_ = true;
   bool answerYes_ = true;
 
  private slots:
   void initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-    setMessageHook([this](const QString& text, int) { messages_ << text; });
+    capture_.start();
     setViewerHook([this](const QUrl& url) {
       opened_ << url;
       return viewerWorks_;
@@ -205,9 +199,9 @@ class SettingsTest : public QObject {
     QCOMPARE(f.engine.calls("SetEmailAddress"), 0);  // nothing stored
 
     messages_.clear();
-    f.engine.alertLogPath = config_.filePath("osmalert.log").toStdString();
+    f.engine.alertLogPath = capture_.configFile("osmalert.log").toStdString();
     f.pages().retrieveHistory->click();
-    QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(config_.filePath("osmalert.log"))});
+    QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(capture_.configFile("osmalert.log"))});
     f.engine.alertLogResult = 0;
     f.pages().retrieveHistory->click();
     f.engine.clearAlertLogResult = 0;

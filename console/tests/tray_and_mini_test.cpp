@@ -2,10 +2,10 @@
 // size, placement and highlight rules, its separator message, the mini
 // window switch, and the strip's scrolling, pause, turns, shrinking and
 // growing.
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "console_session.h"
+#include "console_test_setup.h"
 #include "fake_engine.h"
 #include "main_window.h"
 #include "mini_window.h"
@@ -28,13 +28,12 @@ QStringList texts(const QVector<TrayMenuItem>& items) {
 class TrayAndMiniTest : public QObject {
   Q_OBJECT
 
-  QTemporaryDir config_;
-  QStringList messages_;
+  testing::MessageCapture capture_;
+  QStringList& messages_ = capture_.messages;
 
  private slots:
   void initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-    setMessageHook([this](const QString& text, int) { messages_ << text; });
+    capture_.start();
   }
   void init() { messages_.clear(); }
 
