@@ -16,6 +16,7 @@
 #include "testing/wait_until.h"
 #include "engine_harness.h"
 #include "osmextension.h"
+#include "testing/command_output.h"
 
 namespace osm::client::testing {
 namespace {
@@ -119,13 +120,7 @@ TEST_F(EndToEnd, LocalSocketAdmitsByTheCallersUid) {
     const std::string command = std::string("env " OSM_HELPER_PREFIX " OSM_RUN_DIR=") + harness_->runDir().string() +
                                 " setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(uid) +
                                 " --groups=2000 /usr/bin/python3 " + helper + " LocalCount 2>&1";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char line[256];
-      while (std::fgets(line, sizeof(line), pipe) != nullptr) output += line;
-      ::pclose(pipe);
-    }
-    return output;
+    return osm::testing::commandOutput(command);
   };
   EXPECT_EQ(callAs(1001), "1\n12\n");
   EXPECT_EQ(callAs(1002), "1\n5\n");

@@ -13,19 +13,13 @@
 #include <thread>
 
 #include "testing/readable_copies.h"
+#include "testing/command_output.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string run(const std::string& command) {
-  std::string output;
-  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr) output += buffer.data();
-  return output;
-}
+std::string run(const std::string& command) { return osm::testing::commandOutput(command + " 2>&1"); }
 
 class NetworkNamespaces : public ::testing::Test {
  protected:

@@ -26,6 +26,7 @@
 #include "trusted_directory.h"
 #include "testing/wait_until.h"
 #include "wire_identity.h"
+#include "testing/command_output.h"
 
 namespace osm::client::testing {
 namespace {
@@ -68,16 +69,6 @@ grpc::Status countSensors(const std::shared_ptr<grpc::Channel>& channel, const s
   return call<procedure::GetSdrEntryCount>(channel, caller, rpc::Empty{}, reply);
 }
 
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof(line), pipe) != nullptr) output += line;
-    ::pclose(pipe);
-  }
-  return output;
-}
-
 size_t countOf(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -109,7 +100,7 @@ TEST(EngineHardening, WrongPasswordFloodHoldsUpNeitherRememberedNorLocalCallers)
   EXPECT_EQ(refusedAtOnce, kFlood - 2);
 
   EXPECT_TRUE(countSensors(channel, kAdmin).ok());
-  const std::string local = run("OSM_RUN_DIR=" + engine.runDir().string() + " " OSM_CTL_BINARY " board 2>&1");
+  const std::string local = osm::testing::commandOutput("OSM_RUN_DIR=" + engine.runDir().string() + " " OSM_CTL_BINARY " board 2>&1");
   EXPECT_NE(local.find("board_model"), std::string::npos) << local;
   // Both were answered while the two wrong passwords were still being checked.
   EXPECT_EQ(answered, kFlood - 2);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "testing/command_output.h"
+
 namespace osm::engine::testing {
 
 struct PromtoolResult {
@@ -25,15 +27,10 @@ inline PromtoolResult promtoolCheckMetrics(const std::string& exposition) {
   if (fd < 0) return {};
   ::close(fd);
   std::ofstream(pattern, std::ios::binary) << exposition;
+  const osm::testing::CommandOutcome outcome = osm::testing::runCommand("promtool check metrics < '" + pattern + "' 2>&1");
   PromtoolResult result;
-  const std::string command = "promtool check metrics < '" + pattern + "' 2>&1";
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  result.output = outcome.output;
+  result.exitStatus = outcome.exitCode;
   fs::remove(pattern);
   return result;
 }

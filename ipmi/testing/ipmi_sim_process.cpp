@@ -19,6 +19,7 @@
 
 #include "io_util.h"
 #include "unique_fd.h"
+#include "testing/command_output.h"
 
 namespace osm::ipmi::testing {
 namespace {
@@ -140,12 +141,7 @@ std::string IpmiSimProcess::freeIpmi(const std::string& tool, const std::string&
   const std::string command = tool + " -h 127.0.0.1:" + std::to_string(lanPort_) +
                               " -u osm -p osmpass -l ADMIN -I 3 -W opensesspriv --driver-type=LAN_2_0 --quiet-cache"
                               " --sdr-cache-directory=" + (dir_ / "sdr-cache").string() + " " + options + " 2>/dev/null";
-  std::string out;
-  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return out;
-  char buffer[4096];
-  while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-  return out;
+  return osm::testing::commandOutput(command);
 }
 
 }  // namespace osm::ipmi::testing

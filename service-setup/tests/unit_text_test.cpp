@@ -8,6 +8,7 @@
 #include "file_location.h"
 #include "unit_file.h"
 #include "unit_name.h"
+#include "testing/command_output.h"
 
 namespace osm::svcsetup {
 namespace {
@@ -40,13 +41,7 @@ TEST(UnitName, AgreesWithTheInstalledSystemdEscape) {
   for (const EscapeCase& c : kEscapeCases) {
     if (c.name.find('\n') != std::string::npos || c.name.find('\'') != std::string::npos) continue;
     const std::string command = "systemd-escape -- '" + c.name + "'";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[512];
-      while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
-      ::pclose(pipe);
-    }
-    EXPECT_EQ(output, c.escaped + "\n") << c.name;
+    EXPECT_EQ(osm::testing::commandOutput(command), c.escaped + "\n") << c.name;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "boardsim_process.h"
 #include "smb_device.h"
+#include "testing/command_output.h"
 
 namespace osm::boardsim {
 namespace {
@@ -106,11 +107,9 @@ TEST_F(ControlTest, CommandLineClientPrintsOutputAndExitStatus) {
   const std::string binary = OSM_BOARDSIM_BINARY_FOR_TESTS;
   const std::string base = binary + " ctl --socket " + sim.socketPath().string();
   auto run = [](const std::string& command, std::string& out) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[256];
-    out.clear();
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    return WEXITSTATUS(::pclose(pipe));
+    const osm::testing::CommandOutcome outcome = osm::testing::runCommand(command + " 2>&1");
+    out = outcome.output;
+    return outcome.exitCode;
   };
   std::string out;
   EXPECT_EQ(run(base + " set 'System Temp' 55", out), 0);

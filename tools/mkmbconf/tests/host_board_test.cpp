@@ -21,6 +21,7 @@
 #include "linux_watchdog.h"
 #include "smb_device.h"
 #include "testing/wait_until.h"
+#include "testing/command_output.h"
 
 namespace osm::mkmbconf {
 namespace {
@@ -38,14 +39,9 @@ std::string readFile(const fs::path& path) {
 
 // Runs a program with its output in `output`; its exit status.
 int run(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  osm::testing::CommandOutcome outcome = osm::testing::runCommand(command + " 2>&1");
+  output = std::move(outcome.output);
+  return outcome.exitCode;
 }
 
 class HostBoardTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 
 #include "boardsim_process.h"
 #include "engine_harness.h"
+#include "testing/command_output.h"
 
 namespace osm::ctl {
 namespace {
@@ -44,14 +45,8 @@ class OsmctlTest : public ::testing::Test {
         login.empty() ? "--server " + harness_->server() + " --user admin --password-file " + passwordFile() : login;
     const std::string command = std::string(kLeakCheckOptions) + " " OSM_OSMCTL " " + logon + " " +
                                 arguments + " </dev/null 2>&1";
-    Outcome outcome{-1, {}};
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) outcome.output += buffer;
-      const int status = ::pclose(pipe);
-      outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return outcome;
+    osm::testing::CommandOutcome ran = osm::testing::runCommand(command);
+    return Outcome{ran.exitCode, std::move(ran.output)};
   }
 
   static void expectExit(const std::string& arguments, int exitCode) {
@@ -145,13 +140,7 @@ TEST(OsmctlFiveSensors, FiveSensorsAreACountNotAFailure) {
   const std::string command = std::string(kLeakCheckOptions) + " " OSM_OSMCTL " --server " + harness.server() + " --user admin --password-file " +
                               (harness.configHome() / "password").string() + " --json ";
   const auto run = [&](const std::string& what) {
-    std::string out;
-    if (FILE* pipe = ::popen((command + what + " </dev/null 2>&1").c_str(), "r")) {
-      char buffer[4096];
-      while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) out += buffer;
-      ::pclose(pipe);
-    }
-    return out;
+    return osm::testing::commandOutput(command + what + " </dev/null 2>&1");
   };
   EXPECT_NE(run("board").find("\"sensors\":5"), std::string::npos) << harness.log();
   const std::string sensors = run("sensors");
@@ -167,14 +156,8 @@ namespace osm::ctl {
 namespace {
 
 std::string runLocal(const std::string& environment, const std::string& arguments) {
-  std::string out;
-  const std::string command = environment + " " + kLeakCheckOptions + " " OSM_OSMCTL " " + arguments + " </dev/null 2>&1; echo \"exit=$?\"";
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
+  return osm::testing::commandOutput(environment + " " + kLeakCheckOptions + " " OSM_OSMCTL " " + arguments +
+                                     " </dev/null 2>&1; echo \"exit=$?\"");
 }
 
 // The update commands on the BMC server itself, against the simulated BMC.
