@@ -3,6 +3,7 @@
 // console state logged on to the fake BRD15 board.
 #pragma once
 
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -27,6 +28,18 @@ class MessageCapture {
  private:
   QTemporaryDir config_;
 };
+
+inline QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  file.write(bytes);
+}
 
 // A logged-on console state for the fake BRD15 board (two processors, fan scale).
 inline void logOnToFakeBoard(ConsoleState& state, const QString& server) {

@@ -28,23 +28,13 @@
 #include "tray_icon.h"
 
 using namespace osm::console;
+using osm::console::testing::fileBytes;
+using osm::console::testing::writeFile;
 using namespace std::chrono_literals;
 using osm::console::testing::FakeEngine;
 using osm::console::testing::FakeSensor;
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  file.open(QIODevice::ReadOnly);
-  return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  file.write(bytes);
-}
 
 QByteArray settingsNaming(const QByteArray& board, int period) {
   return "<Motherboard Name>\r\n" + board + "\r\n<Monitor Cycle>\r\n" + QByteArray::number(period) +

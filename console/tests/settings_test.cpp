@@ -31,21 +31,11 @@
 #include "viewer.h"
 
 using namespace osm::console;
+using osm::console::testing::fileBytes;
+using osm::console::testing::writeFile;
 using osm::console::testing::FakeEngine;
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  file.open(QIODevice::ReadOnly);
-  return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  file.write(bytes);
-}
 
 struct Fixture {
   FakeEngine engine;
