@@ -88,7 +88,7 @@ class LinuxBackend final : public DeviceBackend {
 
   // A file whose device went away (an adapter unbound, a module unloaded) is
   // closed, so that a later request opens it again instead of failing for
-  // good; a chip that does not answer leaves it open.
+  // good; a chip that does not answer (ENXIO) leaves it open.
   static bool checked(UniqueFd& file, bool done) {
     if (!done && (errno == ENODEV || errno == EBADF || errno == ESHUTDOWN)) file.reset();
     return done;
@@ -112,7 +112,7 @@ class LinuxBackend final : public DeviceBackend {
     request.command = command;
     request.size = I2C_SMBUS_BYTE_DATA;
     request.data = &data;
-    return ::ioctl(i2c_.get(), I2C_SMBUS, &request) == 0 || reopenOnLoss();
+    return checked(i2c_, ::ioctl(i2c_.get(), I2C_SMBUS, &request) == 0);
   }
   bool smbusRead(uint8_t slave8, uint8_t command, uint8_t& value) {
     i2c_smbus_data data{};
@@ -153,13 +153,6 @@ class LinuxBackend final : public DeviceBackend {
     if (!fd || ::pread(fd.get(), bytes, 4, in[pci::kRegister] & 0xFC) != 4) return false;
     std::copy(bytes, bytes + 4, out.begin());
     return true;
-  }
-
-  // An SMBus transfer that a missing chip refuses (ENXIO) keeps the adapter;
-  // only an adapter that is gone closes it.
-  bool reopenOnLoss() {
-    if (errno == ENODEV || errno == EBADF || errno == ESHUTDOWN) i2c_.reset();
-    return false;
   }
 
   UniqueFd port_;
