@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -138,8 +137,9 @@ bool IpmiSimProcess::console(const std::string& command) const {
 }
 
 std::string IpmiSimProcess::freeIpmi(const std::string& tool, const std::string& options) const {
-  const std::string command = tool + " -h 127.0.0.1:" + std::to_string(lanPort_) +
-                              " -u osm -p osmpass -l ADMIN -I 3 -W opensesspriv --driver-type=LAN_2_0 --quiet-cache"
+  const LanCredentials login = credentials();
+  const std::string command = tool + " -h 127.0.0.1:" + std::to_string(lanPort_) + " -u " + login.user + " -p " +
+                              login.password + " -l ADMIN -I 3 -W opensesspriv --driver-type=LAN_2_0 --quiet-cache"
                               " --sdr-cache-directory=" + (dir_ / "sdr-cache").string() + " " + options + " 2>/dev/null";
   return osm::testing::commandOutput(command);
 }
